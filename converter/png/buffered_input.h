@@ -1,0 +1,32 @@
+// Bounded read-ahead over a ByteSource, so that chunk headers and small
+// chunks do not cost a system call each.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "byte_source.h"
+
+namespace dotsmith::png {
+
+class BufferedInput {
+public:
+  explicit BufferedInput(ByteSource& source);
+
+  // Copies up to out.size() bytes; fewer only at the end of the data.
+  std::size_t Read(std::span<std::uint8_t> out);
+  // Passes over up to `count` bytes; returns how many there were.
+  std::uint64_t Skip(std::uint64_t count);
+
+private:
+  bool Refill();
+
+  ByteSource& source_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool exhausted_ = false;
+};
+
+}  // namespace dotsmith::png

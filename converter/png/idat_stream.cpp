@@ -1,0 +1,53 @@
+#include "idat_stream.h"
+
+#include <algorithm>
+
+#include "chunk_types.h"
+#include "crc32.h"
+#include "exceptions.h"
+#include "failures.h"
+#include "messages.h"
+
+namespace dotsmith::png {
+namespace {
+constexpr std::uint32_t kPieceSize = 65535;
+}
+
+IdatStream::IdatStream(BufferedInput& input, std::uint32_t firstLength)
+    : input_(input), piece_(kPieceSize), remaining_(firstLength), crc_(UpdateCrc32(0, TypeBytes(kIDAT))) {}
+
+void IdatStream::TestCheckValue() {
+  std::array<std::uint8_t, 4> stored{};
+  if (fileEnded_ || input_.Read(stored) != stored.size() || BigEndian32(stored.data()) != crc_) {
+    Raise<EPngInvalidCRC>(messages::kInvalidCrc);
+  }
+}
+
+std::span<const std::uint8_t> IdatStream::NextPiece() {
+  if (fileEnded_) return {};
+  while (remaining_ == 0) {
+    TestCheckValue();
+    std::array<std::uint8_t, 8> header{};
+    if (input_.Read(header) != header.size() || BigEndian32(header.data() + 4) != kIDAT) {
+      Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
+    }
+    remaining_ = BigEndian32(header.data());
+    crc_ = UpdateCrc32(0, TypeBytes(kIDAT));
+  }
+  const std::uint32_t wanted = std::min(remaining_, kPieceSize);
+  const std::size_t got = input_.Read(std::span(piece_).first(wanted));
+  remaining_ -= static_cast<std::uint32_t>(got);
+  const auto piece = std::span<const std::uint8_t>(piece_).first(got);
+  crc_ = UpdateCrc32(crc_, piece);
+  if (got < wanted) fileEnded_ = true;
+  return piece;
+}
+
+void IdatStream::Finish() {
+  // The unread rest of the chunk (the end of the compressed stream) still
+  // counts towards its check value.
+  while (remaining_ > 0 && !fileEnded_) NextPiece();
+  TestCheckValue();
+}
+
+}  // namespace dotsmith::png

@@ -1,0 +1,37 @@
+// The compressed image data as one stream over consecutive IDAT chunks,
+// testing each chunk's check value as its data is used up.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "buffered_input.h"
+
+namespace dotsmith::png {
+
+class IdatStream {
+public:
+  // The first IDAT chunk's length and type have just been read.
+  IdatStream(BufferedInput& input, std::uint32_t firstLength);
+
+  // The next piece of compressed data, at most 65535 bytes. Moving on to
+  // the next chunk tests the used-up one's check value and requires the
+  // next chunk to be IDAT. Empty when the file has ended.
+  std::span<const std::uint8_t> NextPiece();
+
+  // Decoding is over: passes over what is left of the current chunk and
+  // tests its check value.
+  void Finish();
+
+private:
+  void TestCheckValue();
+
+  BufferedInput& input_;
+  std::vector<std::uint8_t> piece_;
+  std::uint32_t remaining_;  // bytes of the current chunk not read yet
+  std::uint32_t crc_;
+  bool fileEnded_ = false;
+};
+
+}  // namespace dotsmith::png

@@ -1,0 +1,154 @@
+#include "png_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "buffered_input.h"
+#include "chunk_types.h"
+#include "crc32.h"
+#include "exceptions.h"
+#include "failures.h"
+#include "gamma.h"
+#include "idat_stream.h"
+#include "image_data_decoder.h"
+#include "image_header.h"
+#include "messages.h"
+#include "row_reducer.h"
+
+namespace dotsmith::png {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature{137, 80, 78, 71, 13, 10, 26, 10};
+constexpr std::uint32_t kMaxSide = 65535;
+// Nothing the reader looks at in a chunk lies beyond this (a full palette).
+constexpr std::size_t kKeptBytes = 768;
+
+bool IsCritical(std::uint32_t type) {
+  const auto first = static_cast<std::uint8_t>(type >> 24);
+  return first != 0 && (first & 0x20U) == 0;
+}
+
+bool IsHandledCritical(std::uint32_t type) { return type == kIHDR || type == kPLTE || type == kIDAT || type == kIEND; }
+
+class Reader {
+public:
+  explicit Reader(ByteSource& source) : input_(source) {}
+
+  BitImage Read() {
+    std::array<std::uint8_t, 8> signature{};
+    if (input_.Read(signature) != signature.size() || signature != kSignature) {
+      Raise<EPNGInvalidFileHeader>(messages::kInvalidFileHeader);
+    }
+    for (bool first = true;; first = false) {
+      std::array<std::uint8_t, 8> head{};
+      if (input_.Read(head) != head.size()) Raise<EPngUnexpectedEnd>(messages::kUnexpectedEnd);
+      const std::uint32_t length = BigEndian32(head.data());
+      const std::uint32_t type = BigEndian32(head.data() + 4);
+      if (first && type != kIHDR) Raise<EPNGIHDRNotFirst>(messages::kIhdrNotFirst);
+
+      if (type == kcHRM || (type == kIDAT && decoded_)) {
+        input_.Skip(std::uint64_t{length} + 4);
+        continue;
+      }
+      if (IsCritical(type) && !IsHandledCritical(type)) {
+        Raise<EPNGUnknownCriticalChunk>(messages::kUnknownCriticalChunk);
+      }
+      if (type == kIDAT) {
+        DecodeImage(length);
+        continue;
+      }
+      ReadChunk(type, length);
+      if (type == kIEND) break;
+    }
+    if (!decoded_) Raise<EPNGNoImageData>(messages::kNoImageData);
+    return std::move(image_);
+  }
+
+private:
+  // Reads a whole chunk and tests its check value, keeping its first bytes.
+  void ReadChunk(std::uint32_t type, std::uint32_t length) {
+    // The chunk's data must be obtainable as one block (with one spare byte),
+    // even though only its first bytes are kept.
+    if (std::uint64_t{length} + 1 > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+      Raise<EOutOfMemory>(messages::kOutOfMemory);
+    }
+    std::uint32_t crc = UpdateCrc32(0, TypeBytes(type));
+    kept_.resize(std::min<std::size_t>(length, kKeptBytes));
+    bool complete = input_.Read(kept_) == kept_.size();
+    crc = UpdateCrc32(crc, kept_);
+    std::uint64_t rest = length - kept_.size();
+    while (complete && rest > 0) {
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(rest, scratch_.size()));
+      const std::size_t got = input_.Read(std::span(scratch_).first(step));
+      crc = UpdateCrc32(crc, std::span(scratch_).first(got));
+      complete = got == step;
+      rest -= got;
+    }
+    std::array<std::uint8_t, 4> stored{};
+    if (!complete || input_.Read(stored) != stored.size() || BigEndian32(stored.data()) != crc) {
+      Raise<EPngInvalidCRC>(messages::kInvalidCrc);
+    }
+    if (type == kIHDR) ReadHeader(length);
+    else if (type == kPLTE) ReadPalette(length);
+    else if (type == ktRNS && length > 256) Raise<EPNGInvalidPalette>(messages::kInvalidPalette);
+    else if (type == kgAMA) ReadGamma(length);
+  }
+
+  void ReadHeader(std::uint32_t length) {
+    if (header_) return;  // a repeated header changes nothing
+    if (length < 13) Raise<EPngInvalidIHDR>(messages::kInvalidIhdr);
+    ImageHeader header;
+    header.width = BigEndian32(kept_.data());
+    header.height = BigEndian32(kept_.data() + 4);
+    header.bitDepth = kept_[8];
+    header.colourType = kept_[9];
+    const std::uint8_t compression = kept_[10];
+    const std::uint8_t interlace = kept_[12];
+    if (header.width > kMaxSide || header.height > kMaxSide) Raise<EPNGSizeExceeds>(messages::kSizeExceeds);
+    if (compression != 0) Raise<EPNGUnknownCompression>(messages::kUnknownCompression);
+    if (interlace > 1) Raise<EPNGUnknownInterlace>(messages::kUnknownInterlace);
+    if (!IsDecodable(header.colourType, header.bitDepth)) Raise<EPngInvalidIHDR>(messages::kInvalidIhdr);
+    header.interlaced = interlace == 1;
+    if (!image_.Allocate(header.width, header.height)) Raise<EPNGOutMemory>(messages::kPixelStoreOutOfMemory);
+    header_ = header;
+  }
+
+  void ReadPalette(std::uint32_t length) {
+    if (length % 3 != 0 || length > 768) Raise<EPNGInvalidPalette>(messages::kInvalidPalette);
+    // Palette colours take the gamma table in force now.
+    palette_ = FlagsForPalette(kept_, gamma_);
+  }
+
+  void ReadGamma(std::uint32_t length) {
+    const std::uint32_t gamma = length == 4 ? BigEndian32(kept_.data()) : 1;
+    if (gamma != 0) gamma_ = GammaTable::ForGamma(gamma);
+  }
+
+  void DecodeImage(std::uint32_t length) {
+    // Grey and truecolour samples take the gamma table in force now.
+    const RowReducer reducer(*header_, gamma_, palette_);
+    IdatStream stream(input_, length);
+    DecodeImageData(stream, *header_, reducer, image_);
+    decoded_ = true;
+  }
+
+  BufferedInput input_;
+  std::vector<std::uint8_t> kept_;
+  std::array<std::uint8_t, 16384> scratch_{};
+  std::optional<ImageHeader> header_;
+  GammaTable gamma_;
+  PaletteFlags palette_{};
+  BitImage image_;
+  bool decoded_ = false;
+};
+
+}  // namespace
+
+BitImage ReadPng(ByteSource& source) { return Reader(source).Read(); }
+
+}  // namespace dotsmith::png

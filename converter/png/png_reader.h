@@ -1,0 +1,12 @@
+// Reads a PNG file chunk by chunk into its bit image, stopping at the first
+// fault with the failure the fault calls for.
+#pragma once
+
+#include "bit_image.h"
+#include "byte_source.h"
+
+namespace dotsmith::png {
+
+BitImage ReadPng(ByteSource& source);
+
+}  // namespace dotsmith::png

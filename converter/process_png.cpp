@@ -1,0 +1,39 @@
+#include "process_png.h"
+
+#include <string>
+
+#include "file_names.h"
+#include "png_image.h"
+#include "text/c_array_text.h"
+#include "text/text_file.h"
+
+namespace dotsmith {
+
+void ProcessPNG(const platform::NativeString& path) {
+  TPngImage image;
+  image.LoadFromFile(path);
+
+  const platform::NativeStringView delimiters = platform::PathDelimiters();
+  const platform::NativeString extension = platform::FromAscii(".c");
+  platform::NativeString outputPath = ChangeFileExt<platform::NativeChar>(path, extension, delimiters);
+  const platform::NativeString arrayName = ArrayName<platform::NativeChar>(path, delimiters);
+
+  TextFile output(std::move(outputPath));
+  output.Rewrite();
+
+  // A partial last byte of a row is written too, its unused low bits 0.
+  const std::uint32_t rowValues = (image.Width() + 7) / 8;
+  output.Write(SizeLine(image.Width(), image.Height()));
+  output.Write(DeclarationLine(platform::ToFileText(arrayName), std::uint64_t{rowValues} * image.Height()));
+
+  std::string block;
+  for (std::uint32_t y = 0; y < image.Height(); ++y) {
+    block.clear();
+    AppendRowBlock(image.Row(y), block);
+    output.Write(block);
+  }
+  output.Write(kClosingLine);
+  output.Close();
+}
+
+}  // namespace dotsmith

@@ -1,0 +1,81 @@
+#include "text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "failures.h"
+
+namespace dotsmith {
+
+TextFile::TextFile(platform::NativeString path, std::size_t batchBlocks)
+    : path_(std::move(path)), batch_(kBlockSize * std::max<std::size_t>(batchBlocks, 1)) {
+  if (Utf16Length(path_) > kMaxPathLength) Fail(3);
+}
+
+void TextFile::Fail(platform::ErrorCode code) const { RaiseInOutError(code, path_); }
+
+void TextFile::Rewrite() {
+  platform::ErrorCode error = 0;
+  file_ = platform::OutputFile::Create(path_, error);
+  if (!file_) Fail(error);
+}
+
+void TextFile::FlushBlocks(std::size_t count) {
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(batch_.data()), count);  // NOLINT
+  const platform::OutputFile::WriteResult result = file_->Write(bytes);
+  written_ += result.written;
+  if (result.error != 0) {
+    // Only whole blocks count as handed to the file before the failure.
+    const std::uint64_t whole = written_ - written_ % kBlockSize;
+    if (whole != written_) file_->Truncate(whole);
+    Fail(result.error);
+  }
+  std::memmove(batch_.data(), batch_.data() + count, used_ - count);
+  used_ -= count;
+}
+
+void TextFile::Write(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t count = std::min(text.size(), batch_.size() - used_);
+    std::memcpy(batch_.data() + used_, text.data(), count);
+    used_ += count;
+    text.remove_prefix(count);
+    if (used_ == batch_.size()) FlushBlocks(used_);
+  }
+}
+
+void TextFile::Close() {
+  if (used_ > 0) FlushBlocks(used_);
+  const platform::ErrorCode error = file_->Close();
+  file_.reset();
+  if (error != 0) Fail(error);
+}
+
+std::size_t Utf16Length(std::wstring_view path) noexcept {
+  // wchar_t is UTF-16 on Windows; elsewhere a code point above the BMP takes two units.
+  std::size_t units = 0;
+  for (const wchar_t c : path) units += static_cast<std::uint32_t>(c) > 0xFFFFU ? 2 : 1;
+  return units;
+}
+
+std::size_t Utf16Length(std::string_view path) noexcept {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto lead = static_cast<unsigned char>(path[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    bool valid = length > 1 && i + length <= path.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(path[i + k]) & 0xC0U) == 0x80U;
+    }
+    if (!valid) length = 1;
+    units += length == 4 ? 2 : 1;
+    i += length;
+  }
+  return units;
+}
+
+}  // namespace dotsmith

@@ -1,0 +1,48 @@
+// The output file's writer. Text is handed to the file in 128-byte blocks,
+// each one as it fills and the rest at close; a failure is raised as
+// EInOutError at the end of the write in which it happened, after which the
+// file holds exactly the whole blocks handed to it before the failure.
+// Blocks are collected and reach the system in large batches; that is not
+// observable, as a batch that fails is cut back to its whole blocks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+
+namespace dotsmith {
+
+class TextFile {
+public:
+  static constexpr std::size_t kBlockSize = 128;
+  // Longest output path, in UTF-16 code units, that the writer accepts.
+  static constexpr std::size_t kMaxPathLength = 259;
+
+  // Assigns the name: a path that is too long fails here, before anything exists.
+  explicit TextFile(platform::NativeString path, std::size_t batchBlocks = 8192);
+
+  // Creates the file, replacing an existing one.
+  void Rewrite();
+  void Write(std::string_view text);
+  void Close();
+
+private:
+  [[noreturn]] void Fail(platform::ErrorCode code) const;
+  void FlushBlocks(std::size_t count);
+
+  platform::NativeString path_;
+  std::optional<platform::OutputFile> file_;
+  std::vector<char> batch_;
+  std::size_t used_ = 0;         // bytes in the batch
+  std::uint64_t written_ = 0;    // bytes that reached the file
+};
+
+// Length of a path in UTF-16 code units (for byte strings: decoded as UTF-8,
+// a byte that does not decode counting as one).
+std::size_t Utf16Length(std::string_view path) noexcept;
+std::size_t Utf16Length(std::wstring_view path) noexcept;
+
+}  // namespace dotsmith

@@ -1,0 +1,111 @@
+// The few services the converter needs from the operating system. One POSIX
+// and one Win32 implementation stand behind this header; everything else in
+// the project is platform-neutral.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+#ifdef _WIN32
+using NativeChar = wchar_t;  // UTF-16 from the command line to CreateFileW
+#else
+using NativeChar = char;     // bytes as the kernel hands them over
+#endif
+using NativeString = std::basic_string<NativeChar>;
+using NativeStringView = std::basic_string_view<NativeChar>;
+
+// Widens an ASCII text to the native string type.
+NativeString FromAscii(std::string_view ascii);
+
+// Characters that separate directories (and drives) in a path.
+NativeStringView PathDelimiters();
+
+// The program's arguments, the program name excluded, as the platform splits them.
+std::vector<NativeString> CommandLineArguments(int argc, char** argv);
+
+// The program's own file name, without its directory.
+NativeString ProgramFileName(int argc, char** argv);
+
+// Error codes use the Windows system numbering on every platform
+// (2 missing file, 3 missing directory, 4 too many open files, 5 access denied, ...).
+using ErrorCode = std::uint32_t;
+
+// The system's own description of an error code, untrimmed; empty if it has none.
+NativeString SystemErrorText(ErrorCode code);
+
+// The absolute form of a path, from the text alone; empty when it cannot be formed.
+NativeString AbsolutePath(NativeStringView path);
+
+// Text for the output file and for standard output, in the platform's 8-bit encoding.
+std::string ToFileText(NativeStringView text);
+std::string ToConsoleText(NativeStringView text);
+std::string ToErrorConsoleText(NativeStringView text);
+
+// A file opened for reading, other writers excluded where the system allows it.
+class InputFile {
+public:
+  static std::optional<InputFile> Open(const NativeString& path, ErrorCode& error);
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Reads up to buffer.size() bytes; fewer only at the end of the file.
+  // A read error counts as the end of the file.
+  std::size_t Read(std::span<std::uint8_t> buffer) noexcept;
+
+private:
+  explicit InputFile(std::intptr_t handle) noexcept : handle_(handle) {}
+  std::intptr_t handle_;
+};
+
+// A file created for writing, replacing an existing one, readable by others meanwhile.
+class OutputFile {
+public:
+  static std::optional<OutputFile> Create(const NativeString& path, ErrorCode& error);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  struct WriteResult {
+    std::size_t written;  // bytes that reached the file
+    ErrorCode error;      // 0 when all of them did
+  };
+  WriteResult Write(std::span<const std::uint8_t> bytes) noexcept;
+  // Cuts the file back to `size` bytes; used to drop a partly written block.
+  void Truncate(std::uint64_t size) noexcept;
+  // Closes the file, reporting the close's own error (0 on success).
+  ErrorCode Close() noexcept;
+
+private:
+  explicit OutputFile(std::intptr_t handle) noexcept : handle_(handle) {}
+  std::intptr_t handle_;
+};
+
+// Standard output and standard error as byte sinks.
+class StandardStream {
+public:
+  enum class Which { Output, Error };
+  explicit StandardStream(Which which) noexcept;
+  // False when the process has no such stream (it was closed before the start).
+  bool IsOpen() const noexcept;
+  // True when the stream is an interactive terminal or console window.
+  bool IsInteractive() const noexcept;
+  // Writes all bytes; returns the system error, 0 on success.
+  ErrorCode Write(std::string_view bytes) noexcept;
+
+private:
+  Which which_;
+};
+
+}  // namespace platform

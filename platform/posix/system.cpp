@@ -1,0 +1,54 @@
+// Command line, text encoding and system texts on POSIX systems.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "absolute_path.h"
+#include "errno_codes.h"
+#include "platform.h"
+
+namespace platform {
+
+NativeString FromAscii(std::string_view ascii) { return NativeString(ascii); }
+
+NativeStringView PathDelimiters() { return "/"; }
+
+std::vector<NativeString> CommandLineArguments(int argc, char** argv) {
+  std::vector<NativeString> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+NativeString ProgramFileName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "Dotsmith";
+  const std::string_view path(argv[0]);
+  const auto slash = path.find_last_of('/');
+  return NativeString(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+NativeString SystemErrorText(ErrorCode code) {
+  const int error = ErrnoFromErrorCode(code);
+  if (error == 0) return {};
+  std::vector<char> text(256);
+  // The GNU variant may return a static string instead of filling the buffer.
+  const char* message = ::strerror_r(error, text.data(), text.size());
+  return message != nullptr ? NativeString(message) : NativeString();
+}
+
+NativeString AbsolutePath(NativeStringView path) {
+  std::vector<char> directory(4096);
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return JoinAndNormalise("", path);
+    directory.resize(directory.size() * 2);
+  }
+  return JoinAndNormalise(directory.data(), path);
+}
+
+// Bytes pass through unchanged: the terminal or the file decides how to show them.
+std::string ToFileText(NativeStringView text) { return std::string(text); }
+std::string ToConsoleText(NativeStringView text) { return std::string(text); }
+std::string ToErrorConsoleText(NativeStringView text) { return std::string(text); }
+
+}  // namespace platform
