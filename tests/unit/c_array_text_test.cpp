@@ -1,0 +1,54 @@
+#include "text/c_array_text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::string Block(std::size_t count, std::uint8_t value = 0) {
+  std::string text;
+  dotsmith::AppendRowBlock(std::vector<std::uint8_t>(count, value), text);
+  return text;
+}
+
+std::string Values(std::size_t count, std::string_view value = "0x00") {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ", ";
+    text += value;
+  }
+  return text;
+}
+
+TEST(CArrayText, HeaderLines) {
+  EXPECT_EQ(dotsmith::SizeLine(16, 2), "// size: 16x2\r\n");
+  EXPECT_EQ(dotsmith::DeclarationLine("logo", 4), "unsigned char logo[4] = {\r\n");
+  EXPECT_EQ(dotsmith::DeclarationLine("", 0), "unsigned char [0] = {\r\n");
+  // The count is exact beyond the signed 32-bit range.
+  EXPECT_EQ(dotsmith::DeclarationLine("big", 8191ULL * 65535ULL), "unsigned char big[536797185] = {\r\n");
+}
+
+TEST(CArrayText, RowBlockLayout) {
+  struct Case {
+    std::size_t count;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, "\r\n"},
+      {1, "0x00, \r\n"},
+      {2, "0x00, 0x00, \r\n"},
+      {32, Values(32) + ",\r\n\r\n"},
+      {33, Values(32) + ",\r\n0x00, \r\n"},
+      {64, Values(32) + ",\r\n" + Values(32) + ",\r\n\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Block(c.count), c.text) << c.count;
+}
+
+TEST(CArrayText, ValuesAreTwoUpperCaseHexDigits) {
+  std::string text;
+  dotsmith::AppendRowBlock(std::vector<std::uint8_t>{0xC1, 0x0F, 0xFF, 0x08, 0xA0}, text);
+  EXPECT_EQ(text, "0xC1, 0x0F, 0xFF, 0x08, 0xA0, \r\n");
+}
+
+}  // namespace
