@@ -197,6 +197,7 @@ KEYS = [
     ("enter", b"\r", 0, b""),
     ("digit", b"7", 0, b""),
     ("ctrl+c is a key, not a signal", b"\x03", 0, b""),
+    ("ctrl+s is a key, not flow control", b"\x13", 0, b""),
     ("cursor up", b"\x1b[A", 0, b""),
     ("f1", b"\x1bOP", 0, b""),
     ("f5", b"\x1b[15~", 0, b""),
