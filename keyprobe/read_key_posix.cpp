@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 
 #include "key_sequence.h"
 #include "read_key.h"
@@ -43,34 +44,31 @@ Wait WaitForByte(int fd) noexcept {
 }
 
 // Reads one key whole, so none of its bytes is left for the shell.
-// Nothing (no key) on a read error.
-bool ReadKey(int fd, Key& key) noexcept {
+// No key on end of file or a read error.
+std::optional<Key> ReadKey(int fd) noexcept {
   std::array<unsigned char, kMaxKeyBytes> bytes{};
-  std::size_t count = 0;
-  if (ReadByte(fd, bytes[0]) != Read::Byte) return false;
-  count = 1;
+  if (ReadByte(fd, bytes[0]) != Read::Byte) return std::nullopt;
+  std::size_t count = 1;
   while (count < bytes.size() && NextStep({bytes.data(), count}) == Step::WantMore) {
     const Wait wait = WaitForByte(fd);
     if (wait == Wait::TimedOut) break;  // the key ends here
-    if (wait == Wait::Failed || ReadByte(fd, bytes[count]) != Read::Byte) return false;
+    if (wait == Wait::Failed || ReadByte(fd, bytes[count]) != Read::Byte) return std::nullopt;
     ++count;
   }
-  key = Classify({bytes.data(), count});
-  return true;
+  return Classify({bytes.data(), count});
 }
 
 }  // namespace
 
 int ReadKeyStatus() {
-  // O_NOCTTY: without a controlling terminal, opening must not acquire one.
+  // Fails when there is no controlling terminal; O_NOCTTY so opening never acquires one.
   const UniqueFd tty{::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)};
   if (!tty.valid()) return kOtherStatus;
 
   const RawKeyMode mode{tty.get()};
   if (!mode.active()) return kOtherStatus;
 
-  Key key = Key::Other;
-  if (!ReadKey(tty.get(), key)) return kOtherStatus;
+  const std::optional<Key> key = ReadKey(tty.get());
   return key == Key::Escape ? kEscapeStatus : kOtherStatus;
 }
 
