@@ -1,0 +1,6 @@
+// keyprobe: waits for one key; exit status 27 for Escape, 0 for anything else.
+// Arguments are ignored on purpose, so main does not take them.
+
+#include "read_key.h"
+
+int main() { return keyprobe::ReadKeyStatus(); }
