@@ -5,7 +5,7 @@
 
 namespace dotsmith::png {
 namespace {
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 }
 
 BufferedInput::BufferedInput(ByteSource& source) : source_(source), buffer_(kBufferSize) {}

@@ -5,7 +5,6 @@ namespace dotsmith::png {
 bool IsDecodable(std::uint8_t colourType, std::uint8_t bitDepth) noexcept {
   switch (static_cast<ColourType>(colourType)) {
     case ColourType::Grey:
-      return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
     case ColourType::Indexed:
       // 16-bit indices are decoded too: the high byte selects the entry.
       return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
