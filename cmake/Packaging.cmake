@@ -6,8 +6,11 @@ set(CPACK_PACKAGE_NAME dotsmith)
 set(CPACK_PACKAGE_VENDOR "the Dotsmith developers")
 set(CPACK_PACKAGE_CONTACT "the Dotsmith developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PNG to 1-bit C array converter, and a key probe for scripts")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Dotsmith turns one PNG image into a C source file that declares the image as a 1-bit-per-pixel byte array, for monochrome displays. keyprobe waits for one key and exits 27 for Escape, 0 for any other key, for scripts that branch on a key.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Dotsmith turns one PNG image into a C source file that declares the image"
+    "as a 1-bit-per-pixel byte array, for monochrome displays. keyprobe waits"
+    "for one key and exits 27 for Escape, 0 for any other key, for scripts"
+    "that branch on a key.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
