@@ -1,0 +1,42 @@
+# Install rules and packages: a Debian package of the Linux build, a zip of
+# the Windows executables.
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME dotsmith)
+set(CPACK_PACKAGE_VENDOR "the Dotsmith developers")
+set(CPACK_PACKAGE_CONTACT "the Dotsmith developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PNG to 1-bit C array converter, and a key probe for scripts")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Dotsmith turns one PNG image into a C source file that declares the image"
+    "as a 1-bit-per-pixel byte array, for monochrome displays. keyprobe waits"
+    "for one key and exits 27 for Escape, 0 for any other key, for scripts"
+    "that branch on a key.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # Everything at the root of the zip: unpack and run.
+  install(TARGETS Dotsmith keyprobe RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME dotsmith-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  install(TARGETS Dotsmith keyprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/Dotsmith.1 ${PROJECT_SOURCE_DIR}/doc/keyprobe.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian keeps the licence of a package under this name.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith
+          RENAME copyright)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  # dpkg-shlibdeps reads the programs' shared libraries (libc6, libstdc++6,
+  # zlib1g, ...) so the package names exactly what it needs.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The Debian package as a user meets it: unpacked into a fresh folder, its
+Dotsmith converts a sample, its manual pages render, its dependencies cover
+every shared library the programs load.
+
+    debian_package_test.py PACKAGE_DIR VERSION SOURCE_DIR GROUP
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+PACKAGE_DIR = Path(sys.argv[1])
+VERSION = sys.argv[2]
+SOURCE = Path(sys.argv[3])
+sys.path.insert(0, str(SOURCE / "tools"))
+import png_file  # noqa: E402
+
+PROGRAMS = ("usr/bin/Dotsmith", "usr/bin/keyprobe")
+MANUAL_PAGES = ("usr/share/man/man1/Dotsmith.1", "usr/share/man/man1/keyprobe.1")
+
+
+def run(*command, **options):
+    return subprocess.run(command, capture_output=True, text=True, check=True, **options)
+
+
+def the_package():
+    architecture = run("dpkg", "--print-architecture").stdout.strip()
+    return PACKAGE_DIR / f"dotsmith_{VERSION}_{architecture}.deb"
+
+
+class DebianPackage(unittest.TestCase):
+    def setUp(self):
+        self.package = the_package()
+        self.assertTrue(self.package.is_file(), f"{self.package} was not built")
+        self.root = Path(tempfile.mkdtemp(prefix="dotsmith-deb-"))
+        self.addCleanup(shutil.rmtree, self.root)
+        run("dpkg", "-x", self.package, self.root)
+
+    def test_Contents(self):
+        listed = {line.split()[-1].removeprefix("./") for line in run("dpkg", "-c", self.package).stdout.splitlines()}
+        for name in PROGRAMS + MANUAL_PAGES + ("usr/share/doc/dotsmith/copyright",):
+            self.assertIn(name, listed)
+            self.assertTrue((self.root / name).is_file(), name)
+        for name in PROGRAMS:
+            self.assertTrue(os.access(self.root / name, os.X_OK), name)
+
+    def test_Dependencies(self):
+        depends = run("dpkg-deb", "--field", self.package, "Depends").stdout
+        declared = {item.split()[0] for item in depends.replace("|", ",").split(",") if item.strip()}
+        # Every library the loader finds for the programs must come from a declared package.
+        for program in PROGRAMS:
+            libraries = re.findall(r"=> (/\S+)", run("ldd", self.root / program).stdout)
+            self.assertTrue(libraries, program)
+            for library in libraries:
+                owner = self.owning_package(Path(library))
+                self.assertIn(owner, declared, f"{program} loads {library} from {owner}")
+        self.assertIn("zlib1g", declared)
+
+    @staticmethod
+    def owning_package(library):
+        # With /usr merged, the loader's path and dpkg's record may differ by the /usr prefix.
+        resolved = library.resolve()
+        candidates = {library, resolved}
+        for path in list(candidates):
+            text = str(path)
+            candidates.add(Path(text.removeprefix("/usr")) if text.startswith("/usr/") else Path("/usr" + text))
+        for path in candidates:
+            found = subprocess.run(["dpkg-query", "-S", str(path)], capture_output=True, text=True)
+            if found.returncode == 0:
+                return found.stdout.split(":")[0]
+        raise AssertionError(f"no package owns {library}")
+
+    def test_InstalledConverter(self):
+        work = self.root / "work"
+        work.mkdir()
+        # The 16x2 example of the manual page.
+        set_pixels = {(0, 0), (1, 0), (7, 0)} | {(x, 1) for x in range(8)} | {(12, 1)}
+        rows = [bytes(255 if (x, y) in set_pixels else 0 for x in range(16)) for y in range(2)]
+        png_file.write(work / "logo.png", png_file.Image(16, 2, 1, rows))
+        dotsmith = self.root / PROGRAMS[0]
+        result = subprocess.run([dotsmith, "logo.png"], cwd=work, capture_output=True)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        self.assertEqual((work / "logo.c").read_bytes(),
+                         b"// size: 16x2\r\nunsigned char logo[4] = {\r\n0xC1, 0x00, \r\n0xFF, 0x08, \r\n};\r\n")
+        usage = subprocess.run([dotsmith], capture_output=True)
+        self.assertEqual((usage.returncode, usage.stdout), (0, b"Usage: Dotsmith <filename.png>\r\n"))
+
+    def test_InstalledKeyprobe(self):
+        # A new session has no controlling terminal: no key to wait for, status 0.
+        result = subprocess.run([self.root / PROGRAMS[1]], stdin=subprocess.DEVNULL, capture_output=True,
+                                start_new_session=True, timeout=10)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+
+    def test_ManualPages(self):
+        for page in MANUAL_PAGES:
+            environment = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+            result = subprocess.run(["man", "--warnings", "-l", self.root / page], capture_output=True, text=True,
+                                    env=environment)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), page)
+            title = Path(page).stem.upper()
+            self.assertTrue(result.stdout.startswith(f"{title}(1)"), result.stdout[:200])
+            self.assertIn("EXAMPLES", result.stdout)
+            self.assertTrue(all(len(line) <= 80 for line in result.stdout.splitlines()), page)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], f"DebianPackage.test_{sys.argv[4]}"], verbosity=2)
