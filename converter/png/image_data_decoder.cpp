@@ -114,7 +114,9 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
 
       // Only now do zlib's complaints count: once the rows are complete,
       // nothing after them (the stream's own check value included) matters.
-      if (result.code == Z_STREAM_END) Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
+      // A stream that ended with its chunk's data used up is one more chunk
+      // that gave too little: its check value and the next chunk decide.
+      if (result.code == Z_STREAM_END && !inflater.NeedsInput()) Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
       if (result.code == Z_MEM_ERROR) Raise<EOutOfMemory>(messages::kOutOfMemory);
       if (result.code == Z_NEED_DICT) RaiseZlibError(result.code);
       if (result.code < 0 && !(result.code == Z_BUF_ERROR && inflater.NeedsInput())) RaiseZlibError(result.code);
