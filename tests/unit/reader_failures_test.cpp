@@ -404,3 +404,42 @@ INSTANTIATE_TEST_SUITE_P(
     RowName);
 
 }  // namespace
+
+// Image data whose rows are complete before the end of the first IDAT chunk's
+// data, also where the decompressor still holds the end of the last row back
+// when the decoder's window is full; the damaged IDAT chunk after it must
+// then stay unread.
+TEST(ReaderFailure, RowsCompleteWithinAChunkLeaveTheNextOneUnread) {
+  constexpr std::size_t kWindow = std::size_t{1} << 18;
+  int tried = 0;
+  for (std::uint32_t height = 900; height < 1100 && tried < 12; ++height) {
+    const std::uint32_t rowLength = static_cast<std::uint32_t>((kWindow + height) / height);
+    const std::size_t size = std::size_t{height} * rowLength;
+    if (size <= kWindow || size > kWindow + 200) continue;  // the last match must straddle the window's end
+    ++tried;
+    const Bytes rows(size, 0);
+    const Bytes data = testing_support::Compress(rows, 9);
+    // The shortest prefix of the stream that already yields every row.
+    auto yieldsAll = [&](std::size_t prefix) {
+      Bytes out(rows.size());
+      uLongf produced = static_cast<uLongf>(out.size());
+      uLong taken = static_cast<uLong>(prefix);
+      (void)uncompress2(out.data(), &produced, data.data(), &taken);
+      return produced == rows.size();
+    };
+    std::size_t low = 0;
+    std::size_t high = data.size();
+    while (high - low > 1) {
+      const std::size_t middle = (low + high) / 2;
+      (yieldsAll(middle) ? high : low) = middle;
+    }
+    const Bytes file = PngBuilder()
+                           .Header(rowLength - 1, height, 8, 0)
+                           .Chunk("IDAT", Slice(data, 0, high))
+                           .ChunkWithCrc("IDAT", Slice(data, high, data.size()), 0)
+                           .End()
+                           .Data();
+    EXPECT_EQ(Verdict(file), kLoads) << rowLength - 1 << "x" << height << ", first chunk " << high << " bytes";
+  }
+  EXPECT_GT(tried, 0);
+}
