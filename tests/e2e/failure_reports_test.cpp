@@ -40,7 +40,9 @@ void StandardOutputTo(const char* path) {
   ::close(fd);
 }
 
+// An ordinary user meets permission bits as they are; root becomes "nobody".
 void BecomeNobody() {
+  if (::geteuid() != 0) return;
   if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0) ::_exit(124);
 }
 
@@ -160,9 +162,12 @@ TEST_F(FailureReport, DirectoryInTheWayIsRefused) {
 }
 
 TEST_F(FailureReport, DirectoryWithoutWriteRightIsRefused) {
-  Write("art.png", LargeImage());
-  ExpectFailureLine(Run({"art.png"}, BecomeNobody), kAccessDenied);
-  EXPECT_FALSE(fs::exists(File("art.c")));
+  fs::create_directory(File("shut"));
+  Write("shut/art.png", LargeImage());
+  fs::permissions(File("shut"), fs::perms(0555));
+  ExpectFailureLine(Run({"shut/art.png"}, BecomeNobody), kAccessDenied);
+  EXPECT_FALSE(fs::exists(File("shut/art.c")));
+  fs::permissions(File("shut"), fs::perms(0755));  // so that the scratch directory can go
 }
 
 TEST_F(FailureReport, OutputPathOfMoreThan259CodeUnitsIsRefusedAfterLoading) {
