@@ -8,12 +8,11 @@ namespace {
 constexpr platform::ErrorCode kInvalidHandle = 6;
 }  // namespace
 
-ConsoleOutput::ConsoleOutput() : stream_(platform::StandardStream::Which::Output) {}
+ConsoleOutput::ConsoleOutput() : stream_(platform::StandardStream::Which::Output), open_(stream_.IsOpen()) {}
 
 void ConsoleOutput::WriteLine(platform::NativeStringView line) {
   // How text is shown is settled on first use, as the stream is then.
   if (!settled_) {
-    open_ = stream_.IsOpen();
     interactive_ = open_ && stream_.IsInteractive();
     settled_ = true;
   }
@@ -29,7 +28,7 @@ void ConsoleOutput::WriteLine(platform::NativeStringView line) {
 }
 
 void ConsoleOutput::Close() noexcept {
-  if (!pending_.empty()) (void)stream_.Write(pending_);
+  if (open_ && !pending_.empty()) (void)stream_.Write(pending_);
   pending_.clear();
 }
 

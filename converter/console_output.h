@@ -10,6 +10,8 @@ namespace dotsmith {
 
 class ConsoleOutput {
 public:
+  // Whether standard output exists is taken now, at the start of the run,
+  // before a file opened later can take its place.
   ConsoleOutput();
   // Raises EInOutError when the line cannot reach a terminal or the stream is missing.
   void WriteLine(platform::NativeStringView line);
@@ -18,8 +20,8 @@ public:
 
 private:
   platform::StandardStream stream_;
+  bool open_;
   bool settled_ = false;
-  bool open_ = false;
   bool interactive_ = false;
   std::string pending_;
 };

@@ -18,19 +18,33 @@ platform::NativeString FailureLine(const Exception& failure) {
   return line;
 }
 
+// Standard error, as it was at the start of the run: a descriptor that was
+// missing then may belong to the output file by the time of a report.
+class ErrorStream {
+public:
+  ErrorStream() : stream_(platform::StandardStream::Which::Error), open_(stream_.IsOpen()) {}
+  void Write(const platform::NativeString& text) {
+    if (open_) (void)stream_.Write(platform::ToErrorConsoleText(text));
+  }
+
+private:
+  platform::StandardStream stream_;
+  bool open_;
+};
+
 // The last resort when even the failure line cannot be printed.
-int ReportOnStandardError(std::string_view className, const platform::NativeString& message,
+int ReportOnStandardError(ErrorStream& errors, std::string_view className, const platform::NativeString& message,
                           platform::NativeStringView programName) {
   platform::NativeString report = platform::FromAscii("Exception ");
   report += platform::FromAscii(className);
   report += platform::FromAscii(" in module ");
   report += programName;
-  // No code position is at hand here; the field keeps its form.
+  // A thrown failure has no faulting instruction to point at; the field keeps its form.
   report += platform::FromAscii(" at 00000000.\r\n");
   report += message;
   if (!message.empty() && message.back() != '.') report += platform::FromAscii(".");
   report += platform::FromAscii("\r\n\r\n");
-  (void)platform::StandardStream(platform::StandardStream::Which::Error).Write(platform::ToErrorConsoleText(report));
+  errors.Write(report);
   return 1;
 }
 
@@ -59,13 +73,16 @@ void Run(const std::vector<platform::NativeString>& arguments, ConsoleOutput& co
 }  // namespace
 
 int RunConverter(const std::vector<platform::NativeString>& arguments, platform::NativeStringView programName) {
+  ErrorStream errors;
   ConsoleOutput console;
   try {
     Run(arguments, console);
   } catch (const Exception& failure) {
-    return ReportOnStandardError(failure.ClassName(), failure.Message(), programName);
+    return ReportOnStandardError(errors, failure.ClassName(), failure.Message(), programName);
+  } catch (const std::bad_alloc&) {
+    return ReportOnStandardError(errors, "EOutOfMemory", platform::FromAscii(messages::kOutOfMemory), programName);
   } catch (const std::exception& failure) {
-    return ReportOnStandardError("Exception", platform::FromAscii(failure.what()), programName);
+    return ReportOnStandardError(errors, "Exception", platform::FromAscii(failure.what()), programName);
   }
   console.Close();
   return 0;

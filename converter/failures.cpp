@@ -59,7 +59,10 @@ void RaiseZlibError(int result) {
 }
 
 NativeString SysErrorMessage(platform::ErrorCode code) {
-  NativeString text = platform::SystemErrorText(code);
+  return WithoutTrailingBlanksAndFullStops(platform::SystemErrorText(code));
+}
+
+NativeString WithoutTrailingBlanksAndFullStops(NativeString text) {
   while (!text.empty() && (static_cast<unsigned>(text.back()) <= 32U || text.back() == '.')) text.pop_back();
   return text;
 }

@@ -28,6 +28,7 @@ std::string_view ZlibResultDescription(int result);
 // The system's description of an error, without trailing blanks, control
 // characters and full stops.
 NativeString SysErrorMessage(platform::ErrorCode code);
+NativeString WithoutTrailingBlanksAndFullStops(NativeString text);
 NativeString ExpandFileName(platform::NativeStringView path);
 
 }  // namespace dotsmith

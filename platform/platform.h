@@ -33,6 +33,14 @@ std::vector<NativeString> CommandLineArguments(int argc, char** argv);
 // The program's own file name, without its directory.
 NativeString ProgramFileName(int argc, char** argv);
 
+// Lets a write to a pipe without reader or beyond the file size limit fail
+// with an error code instead of ending the process; call at the start.
+#ifdef _WIN32
+inline void ReportWriteFailuresAsErrors() noexcept {}  // Windows does so already
+#else
+void ReportWriteFailuresAsErrors() noexcept;
+#endif
+
 // Error codes use the Windows system numbering on every platform
 // (2 missing file, 3 missing directory, 4 too many open files, 5 access denied, ...).
 using ErrorCode = std::uint32_t;

@@ -74,6 +74,7 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
     std::size_t filled = 0;    // bytes in the window
     std::size_t consumed = 0;  // bytes of whole rows already placed
     bool done = false;
+    bool outputFull = false;  // the last call stopped for want of room, not of input
 
     while (!done) {
       if (window.size() - filled < length) {
@@ -85,13 +86,16 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
         filled -= consumed;
         consumed = 0;
       }
-      if (inflater.NeedsInput()) {
+      // With its room used up the decompressor may hold output back although
+      // it has taken all its input: it must not ask for the next chunk then.
+      if (inflater.NeedsInput() && !outputFull) {
         const auto piece = input.NextPiece();
         if (piece.empty()) break;  // the file has ended inside the image data
         inflater.SetInput(piece);
       }
       const std::size_t space = static_cast<std::size_t>(std::min<std::uint64_t>(window.size() - filled, needed));
       const Inflater::Result result = inflater.Inflate(std::span(window).subspan(filled, space));
+      outputFull = result.produced == space;
       filled += result.produced;
       needed -= result.produced;
 
@@ -114,7 +118,9 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
 
       // Only now do zlib's complaints count: once the rows are complete,
       // nothing after them (the stream's own check value included) matters.
-      if (result.code == Z_STREAM_END) Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
+      // A stream that ended with its chunk's data used up is one more chunk
+      // that gave too little: its check value and the next chunk decide.
+      if (result.code == Z_STREAM_END && !inflater.NeedsInput()) Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
       if (result.code == Z_MEM_ERROR) Raise<EOutOfMemory>(messages::kOutOfMemory);
       if (result.code == Z_NEED_DICT) RaiseZlibError(result.code);
       if (result.code < 0 && !(result.code == Z_BUF_ERROR && inflater.NeedsInput())) RaiseZlibError(result.code);

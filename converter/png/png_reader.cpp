@@ -100,7 +100,6 @@ private:
   }
 
   void ReadHeader(std::uint32_t length) {
-    if (header_) return;  // a repeated header changes nothing
     if (length < 13) Raise<EPngInvalidIHDR>(messages::kInvalidIhdr);
     ImageHeader header;
     header.width = BigEndian32(kept_.data());
@@ -114,6 +113,7 @@ private:
     if (interlace > 1) Raise<EPNGUnknownInterlace>(messages::kUnknownInterlace);
     if (!IsDecodable(header.colourType, header.bitDepth)) Raise<EPngInvalidIHDR>(messages::kInvalidIhdr);
     header.interlaced = interlace == 1;
+    if (header_) return;  // a repeated header is tested like the first but changes nothing
     if (!image_.Allocate(header.width, header.height)) Raise<EPNGOutMemory>(messages::kPixelStoreOutOfMemory);
     header_ = header;
   }

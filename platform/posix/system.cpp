@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "platform.h"
 
 namespace platform {
+
+void ReportWriteFailuresAsErrors() noexcept {
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+}
 
 NativeString FromAscii(std::string_view ascii) { return NativeString(ascii); }
 
@@ -40,7 +46,8 @@ NativeString SystemErrorText(ErrorCode code) {
 NativeString AbsolutePath(NativeStringView path) {
   std::vector<char> directory(4096);
   while (::getcwd(directory.data(), directory.size()) == nullptr) {
-    if (errno != ERANGE) return JoinAndNormalise("", path);
+    // Without the current directory only an absolute path can be formed.
+    if (errno != ERANGE) return !path.empty() && path.front() == '/' ? JoinAndNormalise("/", path) : NativeString();
     directory.resize(directory.size() * 2);
   }
   return JoinAndNormalise(directory.data(), path);

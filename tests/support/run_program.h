@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ struct ProgramResult {
 // Starts `program` with `arguments` in `directory` and waits for it.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory);
+
+#ifndef _WIN32
+// The same, with `beforeStart` run in the new process just before the program
+// starts: to close or redirect a stream, lower a limit or drop privileges.
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const std::function<void()>& beforeStart);
+#endif
 
 // A fresh, empty directory for one test, removed again with the object.
 class ScratchDirectory {

@@ -12,6 +12,11 @@ namespace testing_support {
 
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory) {
+  return RunProgram(program, arguments, directory, [] {});
+}
+
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const std::function<void()>& beforeStart) {
   std::array<int, 2> outPipe{};
   std::array<int, 2> errPipe{};
   if (::pipe(outPipe.data()) != 0 || ::pipe(errPipe.data()) != 0) throw std::runtime_error("pipe");
@@ -29,6 +34,7 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
     ::dup2(errPipe[1], STDERR_FILENO);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    beforeStart();
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   }
