@@ -17,6 +17,12 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory);
 
+#ifdef _WIN32
+// Starts `program` with exactly `commandLine`, its own name included, as Windows hands it over.
+ProgramResult RunCommandLine(const std::filesystem::path& program, const std::wstring& commandLine,
+                             const std::filesystem::path& directory);
+#endif
+
 // A fresh, empty directory for one test, removed again with the object.
 class ScratchDirectory {
 public:
