@@ -18,9 +18,13 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
                          const std::filesystem::path& directory);
 
 #ifdef _WIN32
+// Where the started program's standard output goes: a pipe, a file (read back
+// into `out` afterwards) or the test process's console (standard error too).
+enum class OutputTo { Pipe, File, Console };
+
 // Starts `program` with exactly `commandLine`, its own name included, as Windows hands it over.
 ProgramResult RunCommandLine(const std::filesystem::path& program, const std::wstring& commandLine,
-                             const std::filesystem::path& directory);
+                             const std::filesystem::path& directory, OutputTo where = OutputTo::Pipe);
 #endif
 
 // A fresh, empty directory for one test, removed again with the object.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "run_program.h"
 
@@ -14,6 +15,14 @@ public:
   explicit Handle(HANDLE handle) : handle_(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
   ~Handle() { Close(); }
   HANDLE Get() const { return handle_; }
   HANDLE* Out() { return &handle_; }
@@ -65,18 +74,60 @@ struct CapturePipe {
   }
 };
 
+// A temporary file the child inherits as its standard output, removed when closed.
+Handle OutputFile() {
+  std::wstring directory(MAX_PATH + 1, L'\0');
+  directory.resize(::GetTempPathW(static_cast<DWORD>(directory.size()), directory.data()));
+  std::wstring name(MAX_PATH + 1, L'\0');
+  if (directory.empty() || ::GetTempFileNameW(directory.c_str(), L"out", 0, name.data()) == 0)
+    throw std::runtime_error("GetTempFileNameW");
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create the output file");
+  return file;
+}
+
+std::string ReadBack(HANDLE file) {
+  ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  std::string text;
+  std::array<char, 4096> buffer{};
+  DWORD got = 0;
+  while (::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
+    text.append(buffer.data(), got);
+  return text;
+}
+
+Handle ConsoleOutput() {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+  if (console.Get() == INVALID_HANDLE_VALUE) throw std::runtime_error("the test process has no console");
+  return console;
+}
+
 }  // namespace
 
 ProgramResult RunCommandLine(const std::filesystem::path& program, const std::wstring& commandLine,
-                             const std::filesystem::path& directory) {
+                             const std::filesystem::path& directory, OutputTo where) {
   CapturePipe out;
   CapturePipe err;
+  Handle file;
+  Handle console;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
   startup.hStdOutput = out.write.Get();
   startup.hStdError = err.write.Get();
+  if (where == OutputTo::File) {
+    file = OutputFile();
+    startup.hStdOutput = file.Get();
+  } else if (where == OutputTo::Console) {
+    console = ConsoleOutput();
+    startup.hStdOutput = console.Get();
+    startup.hStdError = console.Get();
+  }
 
   std::wstring line = commandLine;  // CreateProcessW may write into it
   PROCESS_INFORMATION process{};
@@ -100,6 +151,7 @@ ProgramResult RunCommandLine(const std::filesystem::path& program, const std::ws
   DWORD status = 0;
   ::GetExitCodeProcess(processHandle.Get(), &status);
   result.status = static_cast<int>(status);
+  if (where == OutputTo::File) result.out = ReadBack(file.Get());
   return result;
 }
 
