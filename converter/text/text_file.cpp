@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "failures.h"
 
@@ -52,10 +53,14 @@ void TextFile::Close() {
 }
 
 std::size_t Utf16Length(std::wstring_view path) noexcept {
-  // wchar_t is UTF-16 on Windows; elsewhere a code point above the BMP takes two units.
+#if WCHAR_MAX <= 0xFFFF
+  return path.size();  // wchar_t is UTF-16 already, as on Windows
+#else
+  // A code point above the BMP takes two UTF-16 units.
   std::size_t units = 0;
   for (const wchar_t c : path) units += static_cast<std::uint32_t>(c) > 0xFFFFU ? 2 : 1;
   return units;
+#endif
 }
 
 std::size_t Utf16Length(std::string_view path) noexcept {

@@ -6,6 +6,7 @@
 
 #include "png_builder.h"
 #include "run_program.h"
+#include "system_text.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ TEST_F(Converter, OnlyTheFirstNonEmptyArgumentCounts) {
 TEST_F(Converter, MissingFileGivesOneFailureLine) {
   const auto result = Run({"pic.png"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "EFOpenError: Cannot open file \"" + File("pic.png").string() + "\". No such file or directory\r\n");
+  EXPECT_EQ(result.out, "EFOpenError: Cannot open file \"" + File("pic.png").string() + "\". " +
+                            testing_support::MissingFileText() + "\r\n");
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(fs::exists(File("pic.c")));
 }

@@ -23,6 +23,14 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 // starts: to close or redirect a stream, lower a limit or drop privileges.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::function<void()>& beforeStart);
+#else
+// Where the started program's standard output goes: a pipe, a file (read back
+// into `out` afterwards) or the test process's console (standard error too).
+enum class OutputTo { Pipe, File, Console };
+
+// Starts `program` with exactly `commandLine`, its own name included, as Windows hands it over.
+ProgramResult RunCommandLine(const std::filesystem::path& program, const std::wstring& commandLine,
+                             const std::filesystem::path& directory, OutputTo where = OutputTo::Pipe);
 #endif
 
 // A fresh, empty directory for one test, removed again with the object.

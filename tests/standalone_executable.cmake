@@ -1,0 +1,17 @@
+# Checks that a Windows executable is a 32-bit x86 console program that needs
+# no DLL beyond the system's own. Run as: cmake -DOBJDUMP=... -DEXECUTABLE=... -P
+execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} cannot read ${EXECUTABLE}")
+endif()
+if(NOT headers MATCHES "file format pei-i386" OR NOT headers MATCHES "Subsystem[ \t]+00000003")
+  message(FATAL_ERROR "${EXECUTABLE} is not a 32-bit x86 console executable")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(TOUPPER "${dll}" dll)
+  if(NOT dll MATCHES "^(KERNEL32|MSVCRT|USER32|ADVAPI32|NTDLL)\\.DLL$")
+    message(FATAL_ERROR "${EXECUTABLE} needs ${dll}, which is not part of Windows")
+  endif()
+endforeach()
