@@ -63,7 +63,7 @@ std::string Verdict(const Bytes& file) {
   try {
     (void)dotsmith::png::ReadPng(source);
   } catch (const dotsmith::Exception& failure) {
-    return std::string(failure.ClassName()) + ": " + failure.Message();
+    return std::string(failure.ClassName()) + ": " + platform::ToFileText(failure.Message());
   }
   return kLoads;
 }
