@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "byte_buffer.h"
 #include "platform.h"
 
 namespace dotsmith {
@@ -35,7 +35,7 @@ private:
 
   platform::NativeString path_;
   std::optional<platform::OutputFile> file_;
-  std::vector<char> batch_;
+  UninitialisedBuffer<char> batch_;
   std::size_t used_ = 0;         // bytes in the batch
   std::uint64_t written_ = 0;    // bytes that reached the file
 };
