@@ -1,5 +1,7 @@
 #include "row_reducer.h"
 
+#include <cstring>
+
 namespace dotsmith::png {
 namespace {
 
@@ -41,6 +43,18 @@ RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, con
     case ColourType::TruecolourAlpha: stride_ = 4 * sampleBytes; channels_ = 3; break;
   }
   offsets_ = {0, sampleBytes, 2 * sampleBytes};
+
+  if (header.bitDepth < 8) {
+    // For every input byte, the bits of its pixels from the high bit down.
+    const unsigned perByte = 8U / depth_;
+    const unsigned mask = (1U << depth_) - 1U;
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned byte = 0;
+      for (unsigned k = 0; k < perByte; ++k) byte = (byte << 1) | flags_[(v >> (8 - depth_ * (k + 1))) & mask];
+      packed_[v] = static_cast<std::uint8_t>(byte << (8 - perByte));
+      packedIsCopy_ = packedIsCopy_ && packed_[v] == v;
+    }
+  }
 }
 
 void RowReducer::Reduce(std::span<const std::uint8_t> row, std::uint32_t width, std::uint8_t* bits) const noexcept {
@@ -52,21 +66,21 @@ void RowReducer::Reduce(std::span<const std::uint8_t> row, std::uint32_t width, 
 }
 
 void RowReducer::ReducePacked(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept {
-  const unsigned mask = (1U << depth_) - 1U;
-  unsigned accumulator = 0;
-  unsigned count = 0;
-  std::size_t bitPosition = 0;
-  for (std::uint32_t x = 0; x < width; ++x, bitPosition += depth_) {
-    const unsigned shift = 8U - depth_ - static_cast<unsigned>(bitPosition % 8);
-    const unsigned sample = (row[bitPosition / 8] >> shift) & mask;
-    accumulator = (accumulator << 1) | flags_[sample];
-    if (++count == 8) {
-      *bits++ = static_cast<std::uint8_t>(accumulator);
-      accumulator = 0;
-      count = 0;
+  const std::size_t outBytes = (std::size_t{width} + 7) / 8;
+  if (depth_ == 1 && packedIsCopy_) {
+    std::memcpy(bits, row, outBytes);
+  } else {
+    // Each output byte takes `depth_` input bytes, each worth 8 / depth_ pixels.
+    const std::size_t inBytes = (std::size_t{width} * depth_ + 7) / 8;
+    const unsigned shift = 8U / depth_;
+    for (std::size_t i = 0, in = 0; i < outBytes; ++i) {
+      unsigned byte = 0;
+      for (unsigned k = 0; k < depth_ && in < inBytes; ++k, ++in) byte |= unsigned{packed_[row[in]]} >> (k * shift);
+      bits[i] = static_cast<std::uint8_t>(byte);
     }
   }
-  if (count != 0) *bits = static_cast<std::uint8_t>(accumulator << (8U - count));
+  // Padding bits of the last input byte are no pixels.
+  if (width % 8 != 0) bits[outBytes - 1] = static_cast<std::uint8_t>(bits[outBytes - 1] & (0xFFU << (8 - width % 8)));
 }
 
 void RowReducer::ReduceAligned(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept {

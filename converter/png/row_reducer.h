@@ -36,6 +36,8 @@ private:
   unsigned channels_;            // colour channels tested (1 or 3), each at its own offset
   std::array<unsigned, 3> offsets_{};
   std::array<std::uint8_t, 256> flags_{};  // per 8-bit value or index: 1 = not black
+  std::array<std::uint8_t, 256> packed_{};  // packed samples: per input byte, its pixels' bits
+  bool packedIsCopy_ = true;                // 1-bit samples that map to themselves
 };
 
 }  // namespace dotsmith::png
