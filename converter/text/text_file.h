@@ -27,6 +27,10 @@ public:
   // Creates the file, replacing an existing one.
   void Rewrite();
   void Write(std::string_view text);
+  // Room for `size` bytes of text after what was written so far, to be
+  // followed by Commit with the number of bytes actually put there.
+  char* Reserve(std::size_t size);
+  void Commit(std::size_t size);
   void Close();
 
 private:
