@@ -97,22 +97,22 @@ def main():
         if not png.exists():
             subprocess.run([args.tools / "generate_images", args.folder, name], check=True)
         ours, theirs, xbm = png.with_suffix(".c"), args.folder / f"{name}.ref.c", args.folder / f"{name}.xbm"
+        # Each tool with its command, environment and output file.
         tools = {
-            "dotsmith": ([args.dotsmith, png], None),
-            "reference": ([args.tools / "reference", png, theirs], None),
+            "dotsmith": ([args.dotsmith, png], None, ours),
+            "reference": ([args.tools / "reference", png, theirs], None, theirs),
         }
         pixels = width * height
         if not args.no_magick and 16 * pixels < memory // 2:
-            tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env)
+            tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env, xbm)
         runs = args.runs if pixels >= 1_000_000 else max(args.runs, args.small_runs)
         times = {tool: [] for tool in tools}
         for _ in range(runs):
-            for tool, (command, env) in tools.items():
+            for tool, (command, env, output) in tools.items():
                 # A fresh file each run: no run pays for the last one's writeback.
-                for output in (ours, theirs, xbm):
-                    output.unlink(missing_ok=True)
+                output.unlink(missing_ok=True)
                 times[tool].append(run_once(command, env))
-        peaks = {tool: peak_memory(command, env) for tool, (command, env) in tools.items()}
+        peaks = {tool: peak_memory(command, env) for tool, (command, env, _) in tools.items()}
         same = subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
         for output in (ours, theirs, xbm):
             output.unlink(missing_ok=True)
