@@ -10,6 +10,46 @@ std::uint8_t ScaleGrey(unsigned sample, unsigned depth) noexcept {
   return static_cast<std::uint8_t>(sample * 255U / ((1U << depth) - 1U));
 }
 
+// Byte-aligned pixels of kStride bytes with kChannels colour samples of
+// kSample bytes each; a sample's first (high) byte decides. kAnyNonZero: the
+// flags say "not 0", so the samples are just ORed.
+template <unsigned kStride, unsigned kSample, unsigned kChannels, bool kAnyNonZero>
+void ReduceAligned(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits,
+                   const std::array<std::uint8_t, 256>& flags) noexcept {
+  const auto pixelSet = [&flags](const std::uint8_t* p) -> unsigned {
+    if constexpr (kAnyNonZero) {
+      unsigned any = p[0];
+      if constexpr (kChannels == 3) any |= unsigned{p[kSample]} | unsigned{p[2 * kSample]};
+      return any != 0 ? 1U : 0U;
+    } else {
+      unsigned set = flags[p[0]];
+      if constexpr (kChannels == 3) set |= unsigned{flags[p[kSample]]} | unsigned{flags[p[2 * kSample]]};
+      return set;
+    }
+  };
+  std::uint32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    unsigned byte = 0;
+    for (unsigned k = 0; k < 8; ++k, row += kStride) byte = (byte << 1) | pixelSet(row);
+    *bits++ = static_cast<std::uint8_t>(byte);
+  }
+  if (x == width) return;
+  unsigned byte = 0;
+  unsigned count = 0;
+  for (; x < width; ++x, ++count, row += kStride) byte = (byte << 1) | pixelSet(row);
+  *bits = static_cast<std::uint8_t>(byte << (8U - count));
+}
+
+template <bool kAnyNonZero>
+RowReducer::AlignedReduce ForLayout(unsigned stride, unsigned sample, unsigned channels) noexcept {
+  if (channels == 3) {
+    if (sample == 1) return stride == 3 ? &ReduceAligned<3, 1, 3, kAnyNonZero> : &ReduceAligned<4, 1, 3, kAnyNonZero>;
+    return stride == 6 ? &ReduceAligned<6, 2, 3, kAnyNonZero> : &ReduceAligned<8, 2, 3, kAnyNonZero>;
+  }
+  if (sample == 1) return stride == 1 ? &ReduceAligned<1, 1, 1, kAnyNonZero> : &ReduceAligned<2, 1, 1, kAnyNonZero>;
+  return stride == 2 ? &ReduceAligned<2, 2, 1, kAnyNonZero> : &ReduceAligned<4, 2, 1, kAnyNonZero>;
+}
+
 }  // namespace
 
 PaletteFlags FlagsForPalette(std::span<const std::uint8_t> entries, const GammaTable& gamma) noexcept {
@@ -22,7 +62,7 @@ PaletteFlags FlagsForPalette(std::span<const std::uint8_t> entries, const GammaT
 }
 
 RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, const PaletteFlags& palette) noexcept
-    : depth_(header.bitDepth), stride_(1), channels_(1) {
+    : depth_(header.bitDepth) {
   const auto type = static_cast<ColourType>(header.colourType);
   const unsigned sampleBytes = header.bitDepth == 16 ? 2 : 1;  // 16-bit samples: the high byte decides
   const NonZeroMask nonZero = NonZeroValues(samples);
@@ -35,14 +75,19 @@ RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, con
     flags_ = nonZero;
   }
 
+  unsigned stride = sampleBytes;
+  unsigned channels = 1;
   switch (type) {
     case ColourType::Grey:
-    case ColourType::Indexed: stride_ = sampleBytes; break;
-    case ColourType::GreyAlpha: stride_ = 2 * sampleBytes; break;
-    case ColourType::Truecolour: stride_ = 3 * sampleBytes; channels_ = 3; break;
-    case ColourType::TruecolourAlpha: stride_ = 4 * sampleBytes; channels_ = 3; break;
+    case ColourType::Indexed: break;
+    case ColourType::GreyAlpha: stride = 2 * sampleBytes; break;
+    case ColourType::Truecolour: stride = 3 * sampleBytes; channels = 3; break;
+    case ColourType::TruecolourAlpha: stride = 4 * sampleBytes; channels = 3; break;
   }
-  offsets_ = {0, sampleBytes, 2 * sampleBytes};
+  bool anyNonZero = flags_[0] == 0;
+  for (std::size_t v = 1; v < flags_.size(); ++v) anyNonZero = anyNonZero && flags_[v] == 1;
+  reduceAligned_ = anyNonZero ? ForLayout<true>(stride, sampleBytes, channels)
+                              : ForLayout<false>(stride, sampleBytes, channels);
 
   if (header.bitDepth < 8) {
     // For every input byte, the bits of its pixels from the high bit down.
@@ -61,7 +106,7 @@ void RowReducer::Reduce(std::span<const std::uint8_t> row, std::uint32_t width, 
   if (depth_ < 8) {
     ReducePacked(row.data(), width, bits);
   } else {
-    ReduceAligned(row.data(), width, bits);
+    reduceAligned_(row.data(), width, bits, flags_);
   }
 }
 
@@ -81,22 +126,6 @@ void RowReducer::ReducePacked(const std::uint8_t* row, std::uint32_t width, std:
   }
   // Padding bits of the last input byte are no pixels.
   if (width % 8 != 0) bits[outBytes - 1] = static_cast<std::uint8_t>(bits[outBytes - 1] & (0xFFU << (8 - width % 8)));
-}
-
-void RowReducer::ReduceAligned(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept {
-  unsigned accumulator = 0;
-  unsigned count = 0;
-  for (std::uint32_t x = 0; x < width; ++x, row += stride_) {
-    unsigned set = flags_[row[offsets_[0]]];
-    if (channels_ == 3) set |= static_cast<unsigned>(flags_[row[offsets_[1]]] | flags_[row[offsets_[2]]]);
-    accumulator = (accumulator << 1) | set;
-    if (++count == 8) {
-      *bits++ = static_cast<std::uint8_t>(accumulator);
-      accumulator = 0;
-      count = 0;
-    }
-  }
-  if (count != 0) *bits = static_cast<std::uint8_t>(accumulator << (8U - count));
 }
 
 }  // namespace dotsmith::png
