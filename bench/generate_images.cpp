@@ -35,8 +35,7 @@ public:
     Bytes header;
     PutU32(header, width);
     PutU32(header, height);
-    header.insert(header.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colourType), 0, 0,
-                                 static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+    for (const int field : {depth, colourType, 0, 0, interlaced ? 1 : 0}) header.push_back(static_cast<std::uint8_t>(field));
     Chunk("IHDR", header);
     if (!palette.empty()) Chunk("PLTE", palette);
     if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
@@ -80,12 +79,16 @@ private:
   }
 
   void Chunk(const char* type, const Bytes& data) {
-    Bytes out;
-    PutU32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutU32(out, static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4))));
-    std::fwrite(out.data(), 1, out.size(), file_);
+    Bytes head;
+    PutU32(head, static_cast<std::uint32_t>(data.size()));
+    for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(type[i]));
+    Bytes tail;
+    uLong crc = crc32(0, head.data() + 4, 4);
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    PutU32(tail, static_cast<std::uint32_t>(crc));
+    std::fwrite(head.data(), 1, head.size(), file_);
+    std::fwrite(data.data(), 1, data.size(), file_);
+    std::fwrite(tail.data(), 1, tail.size(), file_);
   }
 
   std::FILE* file_;
