@@ -84,7 +84,7 @@ private:
     for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(type[i]));
     Bytes tail;
     uLong crc = crc32(0, head.data() + 4, 4);
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));  // a null buffer restarts the CRC
     PutU32(tail, static_cast<std::uint32_t>(crc));
     std::fwrite(head.data(), 1, head.size(), file_);
     std::fwrite(data.data(), 1, data.size(), file_);
