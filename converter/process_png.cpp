@@ -1,7 +1,5 @@
 #include "process_png.h"
 
-#include <string>
-
 #include "file_names.h"
 #include "png_image.h"
 #include "text/c_array_text.h"
@@ -26,11 +24,10 @@ void ProcessPNG(const platform::NativeString& path) {
   output.Write(SizeLine(image.Width(), image.Height()));
   output.Write(DeclarationLine(platform::ToFileText(arrayName), std::uint64_t{rowValues} * image.Height()));
 
-  std::string block;
+  // Rows are formatted straight into the writer's batch.
+  const std::size_t capacity = RowBlockCapacity(rowValues);
   for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    block.clear();
-    AppendRowBlock(image.Row(y), block);
-    output.Write(block);
+    output.Commit(FormatRowBlock(image.Row(y), output.Reserve(capacity)));
   }
   output.Write(kClosingLine);
   output.Close();

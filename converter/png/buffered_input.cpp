@@ -13,7 +13,7 @@ BufferedInput::BufferedInput(ByteSource& source) : source_(source), buffer_(kBuf
 bool BufferedInput::Refill() {
   if (exhausted_) return false;
   position_ = 0;
-  end_ = source_.Read(buffer_);
+  end_ = source_.Read(buffer_.span());
   if (end_ < buffer_.size()) exhausted_ = true;
   return end_ > 0;
 }

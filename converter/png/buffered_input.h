@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "byte_buffer.h"
 #include "byte_source.h"
 
 namespace dotsmith::png {
@@ -23,7 +23,7 @@ private:
   bool Refill();
 
   ByteSource& source_;
-  std::vector<std::uint8_t> buffer_;
+  UninitialisedBuffer<std::uint8_t> buffer_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;

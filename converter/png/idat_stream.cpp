@@ -35,9 +35,9 @@ std::span<const std::uint8_t> IdatStream::NextPiece() {
     crc_ = UpdateCrc32(0, TypeBytes(kIDAT));
   }
   const std::uint32_t wanted = std::min(remaining_, kPieceSize);
-  const std::size_t got = input_.Read(std::span(piece_).first(wanted));
+  const std::size_t got = input_.Read(piece_.span().first(wanted));
   remaining_ -= static_cast<std::uint32_t>(got);
-  const auto piece = std::span<const std::uint8_t>(piece_).first(got);
+  const auto piece = std::span<const std::uint8_t>(piece_.span()).first(got);
   crc_ = UpdateCrc32(crc_, piece);
   if (got < wanted) fileEnded_ = true;
   return piece;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "buffered_input.h"
+#include "byte_buffer.h"
 
 namespace dotsmith::png {
 
@@ -28,7 +28,7 @@ private:
   void TestCheckValue();
 
   BufferedInput& input_;
-  std::vector<std::uint8_t> piece_;
+  UninitialisedBuffer<std::uint8_t> piece_;
   std::uint32_t remaining_;  // bytes of the current chunk not read yet
   std::uint32_t crc_;
   bool fileEnded_ = false;

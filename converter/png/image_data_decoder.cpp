@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "exceptions.h"
 #include "failures.h"
 #include "inflater.h"
@@ -61,9 +62,11 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
   }
 
   if (!passes.empty()) {
-    std::vector<std::uint8_t> window(std::max(kWindowSize, 2 * maxRow));
-    const std::vector<std::uint8_t> zeros(maxRow);  // the row above a pass's first row
-    std::vector<std::uint8_t> priorCopy(maxRow);    // the row above, once the window moved on
+    // Two rows at least, so that a whole row always fits after the window moves on.
+    const auto windowSize = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, needed));
+    UninitialisedBuffer<std::uint8_t> window(std::max(windowSize, 2 * maxRow));
+    const std::vector<std::uint8_t> zeros(maxRow);   // the row above a pass's first row
+    UninitialisedBuffer<std::uint8_t> priorCopy(maxRow);  // the row above, once the window moved on
     RowPlacer placer(reducer, image, maxPassWidth);
     Inflater inflater;
 
@@ -94,7 +97,7 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
         inflater.SetInput(piece);
       }
       const std::size_t space = static_cast<std::size_t>(std::min<std::uint64_t>(window.size() - filled, needed));
-      const Inflater::Result result = inflater.Inflate(std::span(window).subspan(filled, space));
+      const Inflater::Result result = inflater.Inflate(window.span().subspan(filled, space));
       outputFull = result.produced == space;
       filled += result.produced;
       needed -= result.produced;

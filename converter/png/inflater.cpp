@@ -12,6 +12,9 @@ Inflater::Inflater() {
   const int result = inflateInit(&stream_);
   if (result == Z_MEM_ERROR) Raise<EOutOfMemory>(messages::kOutOfMemory);
   if (result != Z_OK) RaiseZlibError(result);
+  // Decoding stops once the last row is complete, so the stream's own check
+  // value never decides anything: skip computing it.
+  inflateValidate(&stream_, 0);
 }
 
 Inflater::~Inflater() { inflateEnd(&stream_); }

@@ -19,6 +19,9 @@ PaletteFlags FlagsForPalette(std::span<const std::uint8_t> entries, const GammaT
 
 class RowReducer {
 public:
+  using AlignedReduce = void (*)(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits,
+                                 const std::array<std::uint8_t, 256>& flags) noexcept;
+
   // `samples` is the gamma table in force for grey and truecolour samples.
   RowReducer(const ImageHeader& header, const GammaTable& samples, const PaletteFlags& palette) noexcept;
 
@@ -29,13 +32,12 @@ public:
 
 private:
   void ReducePacked(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept;
-  void ReduceAligned(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept;
 
-  unsigned depth_;               // bits per sample when samples are packed below 8 bits
-  unsigned stride_;              // bytes per pixel when pixels are byte-aligned
-  unsigned channels_;            // colour channels tested (1 or 3), each at its own offset
-  std::array<unsigned, 3> offsets_{};
+  unsigned depth_;                   // bits per sample when samples are packed below 8 bits
+  AlignedReduce reduceAligned_;      // for samples of 8 and 16 bits: the one for this pixel layout
   std::array<std::uint8_t, 256> flags_{};  // per 8-bit value or index: 1 = not black
+  std::array<std::uint8_t, 256> packed_{};  // packed samples: per input byte, its pixels' bits
+  bool packedIsCopy_ = true;                // 1-bit samples that map to themselves
 };
 
 }  // namespace dotsmith::png

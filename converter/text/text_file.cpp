@@ -45,6 +45,24 @@ void TextFile::Write(std::string_view text) {
   }
 }
 
+char* TextFile::Reserve(std::size_t size) {
+  if (batch_.size() - used_ < size) {
+    if (used_ >= kBlockSize) FlushBlocks(used_ - used_ % kBlockSize);
+    if (batch_.size() - used_ < size) {
+      // Too small a batch for this text: a larger one, of whole blocks.
+      UninitialisedBuffer<char> larger((used_ + size + kBlockSize - 1) / kBlockSize * kBlockSize);
+      std::memcpy(larger.data(), batch_.data(), used_);
+      batch_ = std::move(larger);
+    }
+  }
+  return batch_.data() + used_;
+}
+
+void TextFile::Commit(std::size_t size) {
+  used_ += size;
+  if (used_ == batch_.size()) FlushBlocks(used_);
+}
+
 void TextFile::Close() {
   if (used_ > 0) FlushBlocks(used_);
   const platform::ErrorCode error = file_->Close();

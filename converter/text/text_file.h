@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "byte_buffer.h"
 #include "platform.h"
 
 namespace dotsmith {
@@ -27,6 +27,10 @@ public:
   // Creates the file, replacing an existing one.
   void Rewrite();
   void Write(std::string_view text);
+  // Room for `size` bytes of text after what was written so far, to be
+  // followed by Commit with the number of bytes actually put there.
+  char* Reserve(std::size_t size);
+  void Commit(std::size_t size);
   void Close();
 
 private:
@@ -35,7 +39,7 @@ private:
 
   platform::NativeString path_;
   std::optional<platform::OutputFile> file_;
-  std::vector<char> batch_;
+  UninitialisedBuffer<char> batch_;
   std::size_t used_ = 0;         // bytes in the batch
   std::uint64_t written_ = 0;    // bytes that reached the file
 };

@@ -53,11 +53,18 @@ class DebianPackage(unittest.TestCase):
     def test_Dependencies(self):
         depends = run("dpkg-deb", "--field", self.package, "Depends").stdout
         declared = {item.split()[0] for item in depends.replace("|", ",").split(",") if item.strip()}
-        # Every library the loader finds for the programs must come from a declared package.
+        # Every library a program names must come from a declared package; what
+        # those libraries load in turn their own packages' dependencies bring.
         for program in PROGRAMS:
-            libraries = re.findall(r"=> (/\S+)", run("ldd", self.root / program).stdout)
-            self.assertTrue(libraries, program)
-            for library in libraries:
+            needed = set(re.findall(r"\(NEEDED\).*\[(\S+)\]", run("readelf", "-d", self.root / program).stdout))
+            self.assertTrue(needed, program)
+            loaded = run("ldd", self.root / program).stdout
+            # The dynamic loader is listed by its path alone.
+            found = {Path(path).name: path for path in re.findall(r"^\s*(/\S+) \(", loaded, re.M)}
+            found.update(re.findall(r"^\s*(\S+) => (/\S+)", loaded, re.M))
+            for name in needed:
+                library = found.get(name)
+                self.assertIsNotNone(library, f"{program} needs {name}, which the loader does not find")
                 owner = self.owning_package(Path(library))
                 self.assertIn(owner, declared, f"{program} loads {library} from {owner}")
         self.assertIn("zlib1g", declared)

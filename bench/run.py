@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Times Dotsmith, the libspng reference pipeline and ImageMagick side by side
+on the benchmark images, checks that Dotsmith's output equals the
+reference's byte for byte, and prints a Markdown table.
+
+Each tool runs as a whole process; the runs of the three alternate so that
+they share the machine's state. Times are medians; peak memory is the
+maximum resident set size reported by /usr/bin/time -v on one more run."""
+
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+BENCH = Path(__file__).resolve().parent
+ROOT = BENCH.parent
+MIB = 1 << 20
+
+# Name, width, height. ImageMagick needs about 16 bytes a pixel: it is
+# skipped where that exceeds the machine's memory.
+IMAGES = [
+    ("photo", 8192, 8192),
+    ("photo-adam7", 8192, 8192),
+    ("rgba16", 4096, 4096),
+    ("lineart", 16384, 16384),
+    ("black", 65528, 65535),
+    ("display", 128, 64),
+]
+
+MAGICK_POLICY = """<?xml version="1.0" encoding="UTF-8"?>
+<policymap>
+  <policy domain="resource" name="memory" value="20GiB"/>
+  <policy domain="resource" name="map" value="20GiB"/>
+  <policy domain="resource" name="width" value="128KP"/>
+  <policy domain="resource" name="height" value="128KP"/>
+  <policy domain="resource" name="area" value="8GP"/>
+  <policy domain="resource" name="disk" value="40GiB"/>
+</policymap>
+"""
+
+
+def run_once(command, env=None):
+    """Wall time in seconds of one whole-process run."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL)
+    _, status, _ = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit(f"failed ({process.returncode}): {' '.join(map(str, command))}")
+    return elapsed
+
+
+def peak_memory(command, env=None):
+    """Maximum resident set size in bytes, as /usr/bin/time -v reports it."""
+    result = subprocess.run(["/usr/bin/time", "-v", *command], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, check=True)
+    return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1)) * 1024
+
+
+def magick_program():
+    for candidate in ("/usr/bin/magick", "/usr/bin/convert"):
+        if os.access(candidate, os.X_OK):
+            return candidate
+    sys.exit("ImageMagick is not installed (apt-get install imagemagick)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--folder", type=Path, default=BENCH / "out")
+    parser.add_argument("--dotsmith", type=Path, default=ROOT / "build/linux/converter/Dotsmith")
+    parser.add_argument("--tools", type=Path, default=ROOT / "build/bench", help="the bench project's build folder")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs of each tool per image (at least 5)")
+    parser.add_argument("--small-runs", type=int, default=51, help="timed runs for images under a megapixel")
+    parser.add_argument("--images", nargs="*", default=[name for name, _, _ in IMAGES])
+    parser.add_argument("--no-magick", action="store_true")
+    args = parser.parse_args()
+
+    args.folder.mkdir(parents=True, exist_ok=True)
+    policy = args.folder / "magick-policy"
+    policy.mkdir(exist_ok=True)
+    (policy / "policy.xml").write_text(MAGICK_POLICY)
+    # Debian's policy caps ImageMagick at 256 MiB and 16K pixels a side; lift that.
+    magick_env = dict(os.environ, MAGICK_CONFIGURE_PATH=str(policy))
+    magick = magick_program()
+    memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+
+    rows = []
+    for name, width, height in IMAGES:
+        if name not in args.images:
+            continue
+        png = args.folder / f"{name}.png"
+        if not png.exists():
+            subprocess.run([args.tools / "generate_images", args.folder, name], check=True)
+        ours, theirs, xbm = png.with_suffix(".c"), args.folder / f"{name}.ref.c", args.folder / f"{name}.xbm"
+        # Each tool with its command, environment and output file.
+        tools = {
+            "dotsmith": ([args.dotsmith, png], None, ours),
+            "reference": ([args.tools / "reference", png, theirs], None, theirs),
+        }
+        pixels = width * height
+        if not args.no_magick and 16 * pixels < memory // 2:
+            tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env, xbm)
+        runs = args.runs if pixels >= 1_000_000 else max(args.runs, args.small_runs)
+        times = {tool: [] for tool in tools}
+        for _ in range(runs):
+            for tool, (command, env, output) in tools.items():
+                # A fresh file each run: no run pays for the last one's writeback.
+                output.unlink(missing_ok=True)
+                times[tool].append(run_once(command, env))
+        peaks = {tool: peak_memory(command, env) for tool, (command, env, _) in tools.items()}
+        same = subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
+        for output in (ours, theirs, xbm):
+            output.unlink(missing_ok=True)
+        if not same:
+            sys.exit(f"{name}: Dotsmith's output differs from the reference's")
+        medians = {tool: statistics.median(values) for tool, values in times.items()}
+        rows.append((name, width, height, medians, peaks))
+        print(f"{name}: done", file=sys.stderr, flush=True)
+
+    print("| image | Dotsmith s | reference s | ImageMagick s | Dotsmith/ref | Dotsmith/IM "
+          "| Dotsmith peak MiB | B/px | peak / (W*H/8 + 16 MiB) | reference peak MiB | ImageMagick peak MiB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, width, height, medians, peaks in rows:
+        d, r, m = medians["dotsmith"], medians["reference"], medians.get("magick")
+        budget = width * height / 8 + 16 * MIB
+        im_time = f"{m:.3f}" if m else "skipped"
+        im_ratio = f"{d / m:.3f}" if m else "-"
+        im_peak = f"{peaks['magick'] / MIB:.0f}" if m else "-"
+        print(f"| {name} {width}x{height} | {d:.3f} | {r:.3f} | {im_time} | {d / r:.2f} | {im_ratio} "
+              f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotsmith'] / (width * height):.3f} "
+              f"| {peaks['dotsmith'] / budget:.2f} | {peaks['reference'] / MIB:.1f} | {im_peak} |")
+    print("\nAll outputs of Dotsmith and the reference were byte-identical.")
+
+
+if __name__ == "__main__":
+    main()
