@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,11 +8,12 @@
 #include <stdexcept>
 
 #include "run_program.h"
+#include "run_program_limited.h"
 
 namespace testing_support {
 
-ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory) {
+LimitedResult RunProgramLimited(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                const std::filesystem::path& directory, const ResourceLimits& limits) {
   std::array<int, 2> outPipe{};
   std::array<int, 2> errPipe{};
   if (::pipe(outPipe.data()) != 0 || ::pipe(errPipe.data()) != 0) throw std::runtime_error("pipe");
@@ -29,13 +31,18 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
     ::dup2(errPipe[1], STDERR_FILENO);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (limits.addressSpaceBytes != 0) {
+      const rlimit addressSpace{limits.addressSpaceBytes, limits.addressSpaceBytes};
+      if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(125);
+    }
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
 
-  ProgramResult result;
+  LimitedResult limited;
+  ProgramResult& result = limited.program;
   std::array<pollfd, 2> streams{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
   std::array<std::string*, 2> targets{&result.out, &result.err};
   int open = 2;
@@ -55,9 +62,16 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
     }
   }
   int status = 0;
-  ::waitpid(child, &status, 0);
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  limited.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // reported in KiB
+  return limited;
+}
+
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory) {
+  return RunProgramLimited(program, arguments, directory, {}).program;
 }
 
 }  // namespace testing_support
