@@ -6,6 +6,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "exceptions.h"
 #include "png/byte_source.h"

@@ -1,5 +1,6 @@
 #include "crafted_corpus.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -11,6 +12,8 @@ struct Format {
   std::uint8_t depth;
 };
 
+// Every valid colour type and depth; 8-bit grey and palette twice, so that
+// they meet every image size.
 constexpr std::array<Format, 18> kFormats{{{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16},
                                            {3, 1}, {3, 2}, {3, 4}, {3, 8}, {3, 16}, {4, 8}, {4, 16},
                                            {6, 8}, {6, 16}, {0, 8}, {3, 8}}};
