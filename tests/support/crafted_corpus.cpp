@@ -95,6 +95,17 @@ Bytes Build(Format format, const Variant& variant, bool interlaced, std::uint32_
   return builder.Data();
 }
 
+// Mostly black with a few scattered samples, so that a large image still
+// compresses to a few kilobytes.
+SampleImage SparseImage(Format format, std::uint32_t width, std::uint32_t height, Lcg& random) {
+  SampleImage image = SampleImage::Filled(width, height, format.depth, format.colourType);
+  const std::uint32_t top = format.depth == 16 ? 65535U : (1U << format.depth) - 1;
+  for (std::uint32_t& sample : image.samples) {
+    if (random.Next() % 256 == 0) sample = random.Next() % (top + 1);
+  }
+  return image;
+}
+
 }  // namespace
 
 std::vector<CraftedFile> CraftedCorpus() {
@@ -114,6 +125,22 @@ std::vector<CraftedFile> CraftedCorpus() {
                          Build(format, kVariants[v], interlaced, size[0], size[1], random)});
       }
     }
+  }
+  // Scanlines far longer than the decoder's window, with rows that do not
+  // divide it, so that rows straddle its refills.
+  for (const bool interlaced : {false, true}) {
+    const Format format = interlaced ? Format{0, 8} : Format{2, 16};
+    const std::uint32_t width = interlaced ? 1501 : 1001;
+    const std::uint32_t height = interlaced ? 401 : 201;
+    const SampleImage image = SparseImage(format, width, height, random);
+    PngBuilder builder;
+    builder.Header(width, height, format.depth, format.colourType, interlaced ? 1 : 0)
+        .ImageData(Compress(Scanlines(image, interlaced, CyclingFilters()), 9), 4096)
+        .End();
+    files.push_back({std::string("sparse_ct") + std::to_string(format.colourType) + "_d" +
+                         std::to_string(format.depth) + (interlaced ? "_adam7_" : "_") + std::to_string(width) + "x" +
+                         std::to_string(height),
+                     builder.Data()});
   }
   return files;
 }
