@@ -16,7 +16,7 @@ std::uint8_t ScaleGrey(unsigned sample, unsigned depth) noexcept {
 template <unsigned kStride, unsigned kSample, unsigned kChannels, bool kAnyNonZero>
 void ReduceAligned(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits,
                    const std::array<std::uint8_t, 256>& flags) noexcept {
-  const auto pixelSet = [&flags](const std::uint8_t* p) -> unsigned {
+  const auto pixelSet = [&](const std::uint8_t* p) -> unsigned {
     if constexpr (kAnyNonZero) {
       unsigned any = p[0];
       if constexpr (kChannels == 3) any |= unsigned{p[kSample]} | unsigned{p[2 * kSample]};

@@ -1,6 +1,7 @@
 // Runs a built program as a user would, capturing what it prints.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@ struct ProgramResult {
   int status = -1;
   std::string out;
   std::string err;
+  std::uint64_t peakResidentBytes = 0;  // POSIX: the program's maximum resident set; 0 elsewhere
 };
 
 // Starts `program` with `arguments` in `directory` and waits for it.

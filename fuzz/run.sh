@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz target and fuzzes the reader for DURATION seconds (default
+# 60) with WORKERS parallel jobs (default 2). Seeds come from the crafted
+# corpus; the growing corpus and any crash files stay under build/fuzz.
+# Exits non-zero on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+duration="${1:-60}"
+workers="${2:-2}"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+work=build/fuzz/run
+rm -rf "$work/seeds" "$work/findings"
+mkdir -p "$work/corpus" "$work/findings"
+build/fuzz/fuzz/make_seeds "$work/seeds"
+
+# A declared 65535 x 65535 store is 536 MB of lazily zeroed pages; only the
+# rows decoded cost memory, and the harness skips stores above 16 MiB, so
+# 2 GB is far above any legitimate use. -max_len bounds one input (and with
+# zlib's ~1000:1 ratio, the rows it can decode).
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+build/fuzz/fuzz/fuzz_reader "$work/corpus" "$work/seeds" \
+  -dict=fuzz/png.dict -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+  -max_total_time="$duration" -fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
+  -artifact_prefix="$work/findings/" -print_final_stats=1 || status=$?
+
+if compgen -G "$work/findings/*" >/dev/null; then
+  echo "fuzzing found inputs that fail; see $work/findings" >&2
+  ls -l "$work/findings" >&2
+  exit 1
+fi
+exit "$status"
