@@ -3,14 +3,16 @@
 on the benchmark images, checks that Dotsmith's output equals the
 reference's byte for byte, and prints a Markdown table.
 
-Each tool runs as a whole process; the runs of the three alternate so that
-they share the machine's state. Times are medians; peak memory is the
-maximum resident set size reported by /usr/bin/time -v on one more run."""
+Each tool runs as a whole process; the runs of Dotsmith and the reference
+alternate so that they share the machine's state, and ImageMagick's follow.
+Times are medians; peak memory is the maximum resident set size reported by
+/usr/bin/time -v on one more run."""
 
 import argparse
 import os
 import re
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -78,6 +80,8 @@ def main():
     parser.add_argument("--small-runs", type=int, default=51, help="timed runs for images under a megapixel")
     parser.add_argument("--images", nargs="*", default=[name for name, _, _ in IMAGES])
     parser.add_argument("--no-magick", action="store_true")
+    parser.add_argument("--files", nargs="*", type=Path, default=[],
+                        help="real PNG files to time as well (after the chosen generated images)")
     args = parser.parse_args()
 
     args.folder.mkdir(parents=True, exist_ok=True)
@@ -89,14 +93,20 @@ def main():
     magick = magick_program()
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
 
+    # Generated images, then the real files, each as (name, width, height, PNG path).
+    work = [(name, width, height, args.folder / f"{name}.png") for name, width, height in IMAGES if name in args.images]
+    for index, real in enumerate(args.files):
+        # The copy keeps Dotsmith's output, written beside its input, in the scratch folder.
+        copy = args.folder / f"file{index}-{real.name}"
+        copy.write_bytes(real.read_bytes())
+        width, height = struct.unpack(">II", copy.read_bytes()[16:24])
+        work.append((real.stem, width, height, copy))
+
     rows = []
-    for name, width, height in IMAGES:
-        if name not in args.images:
-            continue
-        png = args.folder / f"{name}.png"
+    for name, width, height, png in work:
         if not png.exists():
             subprocess.run([args.tools / "generate_images", args.folder, name], check=True)
-        ours, theirs, xbm = png.with_suffix(".c"), args.folder / f"{name}.ref.c", args.folder / f"{name}.xbm"
+        ours, theirs, xbm = png.with_suffix(".c"), png.with_suffix(".ref.c"), png.with_suffix(".xbm")
         # Each tool with its command, environment and output file.
         tools = {
             "dotsmith": ([args.dotsmith, png], None, ours),
@@ -107,11 +117,17 @@ def main():
             tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env, xbm)
         runs = args.runs if pixels >= 1_000_000 else max(args.runs, args.small_runs)
         times = {tool: [] for tool in tools}
-        for _ in range(runs):
-            for tool, (command, env, output) in tools.items():
-                # A fresh file each run: no run pays for the last one's writeback.
-                output.unlink(missing_ok=True)
-                times[tool].append(run_once(command, env))
+        # Dotsmith and the reference alternate, each going first in turn;
+        # ImageMagick's runs follow as a series of their own, since a process
+        # started right after one of its runs pays for what it left behind.
+        pair = ["dotsmith", "reference"]
+        order = [tool for run in range(runs) for tool in (pair if run % 2 == 0 else pair[::-1])]
+        order += ["magick"] * runs if "magick" in tools else []
+        for tool in order:
+            command, env, output = tools[tool]
+            # A fresh file each run: no run pays for the last one's writeback.
+            output.unlink(missing_ok=True)
+            times[tool].append(run_once(command, env))
         peaks = {tool: peak_memory(command, env) for tool, (command, env, _) in tools.items()}
         same = subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
         for output in (ours, theirs, xbm):
@@ -128,10 +144,10 @@ def main():
     for name, width, height, medians, peaks in rows:
         d, r, m = medians["dotsmith"], medians["reference"], medians.get("magick")
         budget = width * height / 8 + 16 * MIB
-        im_time = f"{m:.3f}" if m else "skipped"
+        im_time = f"{m:.4f}" if m else "skipped"
         im_ratio = f"{d / m:.3f}" if m else "-"
         im_peak = f"{peaks['magick'] / MIB:.0f}" if m else "-"
-        print(f"| {name} {width}x{height} | {d:.3f} | {r:.3f} | {im_time} | {d / r:.2f} | {im_ratio} "
+        print(f"| {name} {width}x{height} | {d:.4f} | {r:.4f} | {im_time} | {d / r:.2f} | {im_ratio} "
               f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotsmith'] / (width * height):.3f} "
               f"| {peaks['dotsmith'] / budget:.2f} | {peaks['reference'] / MIB:.1f} | {im_peak} |")
     print("\nAll outputs of Dotsmith and the reference were byte-identical.")

@@ -19,11 +19,11 @@ void ReduceAligned(const std::uint8_t* row, std::uint32_t width, std::uint8_t* b
   const auto pixelSet = [&](const std::uint8_t* p) -> unsigned {
     if constexpr (kAnyNonZero) {
       unsigned any = p[0];
-      if constexpr (kChannels == 3) any |= unsigned{p[kSample]} | unsigned{p[2 * kSample]};
+      if constexpr (kChannels == 3) any |= unsigned{p[kSample]} | unsigned{p[std::size_t{2} * kSample]};
       return any != 0 ? 1U : 0U;
     } else {
       unsigned set = flags[p[0]];
-      if constexpr (kChannels == 3) set |= unsigned{flags[p[kSample]]} | unsigned{flags[p[2 * kSample]]};
+      if constexpr (kChannels == 3) set |= unsigned{flags[p[kSample]]} | unsigned{flags[p[std::size_t{2} * kSample]]};
       return set;
     }
   };

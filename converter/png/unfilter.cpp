@@ -46,11 +46,12 @@ void AverageAndPaethPortable(std::uint8_t type, std::uint8_t* row, const std::ui
 // stores into memory read back as one wide load would stall the pipeline.
 template <std::size_t kPixel>
 __m128i LoadPixel(const std::uint8_t* p) noexcept {
+  constexpr std::size_t kBeyondFour = kPixel > 4 ? kPixel - 4 : 0;
   std::uint32_t low = 0;
   std::uint32_t high = 0;
   std::memcpy(&low, p, kPixel < 4 ? 2 : 4);
   if constexpr (kPixel == 3) high = p[2];
-  if constexpr (kPixel == 6 || kPixel == 8) std::memcpy(&high, p + 4, kPixel - 4);
+  if constexpr (kBeyondFour != 0) std::memcpy(&high, p + 4, kBeyondFour);
   if constexpr (kPixel == 3) return _mm_cvtsi32_si128(static_cast<int>(low | high << 16));
   return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)), _mm_cvtsi32_si128(static_cast<int>(high)));
 }

@@ -122,7 +122,7 @@ TEST(TextFileBatching, FileThatTakesOnlySoManyBytesKeepsTheWholeBlocksBeforeTheF
 // A real full file system: a small tmpfs, which needs root.
 TEST(TextFileBatching, FullFileSystemKeepsTheWholeBlocksBeforeTheFailure) {
   const testing_support::ScratchDirectory scratch;
-  constexpr std::size_t kCapacity = 64 * 1024;
+  constexpr std::size_t kCapacity = std::size_t{64} * 1024;
   if (::mount("tmpfs", scratch.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   }
