@@ -214,6 +214,17 @@ TEST(ReaderFailure, LongestChunkLengthFailsAsMemoryOnlyWhereItCannotBeAllocated)
   EXPECT_EQ(Verdict(file), sizeof(void*) > 4 ? kInvalidCrc : kOutOfMemory);
 }
 
+// The largest image of the widest pixels: 34 GB of rows, more than a 32-bit
+// size can count. Only its first rows are present; the pixel store (536 MB)
+// may be refused on a 32-bit system, but nothing may wrap around.
+TEST(ReaderFailure, LargestHeaderWithFewRowsCountsItsSizesWithoutOverflow) {
+  const Bytes rows(3 * (65535 * 8 + 1), 0);
+  const Bytes file = PngBuilder().Header(65535, 65535, 16, 6).ImageData(testing_support::Compress(rows)).End().Data();
+  const std::string verdict = Verdict(file);
+  const std::string outOfMemory = "EPNGOutMemory: ";
+  EXPECT_TRUE(verdict == kMissingIdat || (sizeof(void*) == 4 && verdict.starts_with(outOfMemory))) << verdict;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     HeaderContent, ReaderFailure,
     ::testing::Values(
