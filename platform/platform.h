@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_handle.h"
+
 namespace platform {
 
 #ifdef _WIN32
@@ -60,11 +62,6 @@ std::string ToErrorConsoleText(NativeStringView text);
 class InputFile {
 public:
   static std::optional<InputFile> Open(const NativeString& path, ErrorCode& error);
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
 
   // Reads up to buffer.size() bytes; fewer only at the end of the file.
   // A read error counts as the end of the file.
@@ -72,18 +69,13 @@ public:
 
 private:
   explicit InputFile(std::intptr_t handle) noexcept : handle_(handle) {}
-  std::intptr_t handle_;
+  FileHandle handle_;
 };
 
 // A file created for writing, replacing an existing one, readable by others meanwhile.
 class OutputFile {
 public:
   static std::optional<OutputFile> Create(const NativeString& path, ErrorCode& error);
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
 
   struct WriteResult {
     std::size_t written;  // bytes that reached the file
@@ -97,7 +89,7 @@ public:
 
 private:
   explicit OutputFile(std::intptr_t handle) noexcept : handle_(handle) {}
-  std::intptr_t handle_;
+  FileHandle handle_;
 };
 
 // Standard output and standard error as byte sinks.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "errno_codes.h"
 #include "platform.h"
@@ -11,9 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr std::intptr_t kClosed = -1;
-
-int Descriptor(std::intptr_t handle) noexcept { return static_cast<int>(handle); }
+int Descriptor(const FileHandle& handle) noexcept { return static_cast<int>(handle.Get()); }
 
 // Windows tells a missing directory (3) from a missing file (2); POSIX says
 // ENOENT for both, so look at the directory part of the path.
@@ -27,9 +24,9 @@ ErrorCode OpenErrorCode(int error, const NativeString& path) {
   return 2;
 }
 
-std::intptr_t TakeHandle(std::intptr_t& handle) noexcept { return std::exchange(handle, kClosed); }
-
 }  // namespace
+
+void CloseFileHandle(std::intptr_t handle) noexcept { ::close(static_cast<int>(handle)); }
 
 std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,20 +42,6 @@ std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& er
     return std::nullopt;
   }
   return InputFile(fd);
-}
-
-InputFile::InputFile(InputFile&& other) noexcept : handle_(TakeHandle(other.handle_)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kClosed) ::close(Descriptor(handle_));
-    handle_ = TakeHandle(other.handle_);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (handle_ != kClosed) ::close(Descriptor(handle_));
 }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
@@ -81,20 +64,6 @@ std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode
   return OutputFile(fd);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(TakeHandle(other.handle_)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kClosed) ::close(Descriptor(handle_));
-    handle_ = TakeHandle(other.handle_);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (handle_ != kClosed) ::close(Descriptor(handle_));
-}
-
 OutputFile::WriteResult OutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
   std::size_t total = 0;
   while (total < bytes.size()) {
@@ -113,7 +82,7 @@ void OutputFile::Truncate(std::uint64_t size) noexcept {
 }
 
 ErrorCode OutputFile::Close() noexcept {
-  const int fd = Descriptor(TakeHandle(handle_));
+  const auto fd = static_cast<int>(handle_.Release());
   if (::close(fd) != 0 && errno != EINTR) return ErrorCodeFromErrno(errno);
   return 0;
 }

@@ -2,22 +2,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "platform.h"
 
 namespace platform {
 namespace {
 
-const std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-
-HANDLE Handle(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
-
-std::intptr_t TakeHandle(std::intptr_t& handle) noexcept { return std::exchange(handle, kClosed); }
-
-void CloseIfOpen(std::intptr_t handle) noexcept {
-  if (handle != kClosed) ::CloseHandle(Handle(handle));
-}
+HANDLE Handle(const FileHandle& handle) noexcept { return reinterpret_cast<HANDLE>(handle.Get()); }
 
 ErrorCode LastError() noexcept { return static_cast<ErrorCode>(::GetLastError()); }
 
@@ -27,6 +18,8 @@ DWORD Piece(std::size_t remaining) noexcept {
 }
 
 }  // namespace
+
+void CloseFileHandle(std::intptr_t handle) noexcept { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
 std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& error) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory is refused with the system's own code.
@@ -38,18 +31,6 @@ std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& er
   }
   return InputFile(reinterpret_cast<std::intptr_t>(handle));
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : handle_(TakeHandle(other.handle_)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    CloseIfOpen(handle_);
-    handle_ = TakeHandle(other.handle_);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { CloseIfOpen(handle_); }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
   std::size_t total = 0;
@@ -72,18 +53,6 @@ std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode
   return OutputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(TakeHandle(other.handle_)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    CloseIfOpen(handle_);
-    handle_ = TakeHandle(other.handle_);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { CloseIfOpen(handle_); }
-
 OutputFile::WriteResult OutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
   std::size_t total = 0;
   while (total < bytes.size()) {
@@ -104,7 +73,7 @@ void OutputFile::Truncate(std::uint64_t size) noexcept {
 }
 
 ErrorCode OutputFile::Close() noexcept {
-  if (!::CloseHandle(Handle(TakeHandle(handle_)))) return LastError();
+  if (!::CloseHandle(reinterpret_cast<HANDLE>(handle_.Release()))) return LastError();
   return 0;
 }
 
