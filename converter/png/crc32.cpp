@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace dotsmith::png {
 namespace {
 
@@ -26,10 +30,8 @@ constexpr Table MakeTables() {
 
 constexpr Table kTables = MakeTables();
 
-}  // namespace
-
-std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) noexcept {
-  std::uint32_t c = ~crc;
+// The register form of the CRC (inverted), continued over `bytes` with the tables.
+std::uint32_t SliceBy8(std::uint32_t c, std::span<const std::uint8_t> bytes) noexcept {
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     const std::uint32_t low = c ^ (std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
@@ -39,7 +41,65 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes
         kTables[1][bytes[i + 6]] ^ kTables[0][bytes[i + 7]];
   }
   for (; i < bytes.size(); ++i) c = kTables[0][(c ^ bytes[i]) & 0xFFU] ^ (c >> 8);
-  return ~c;
+  return c;
+}
+
+#if defined(__x86_64__)
+// Moves 128 bits of remainder forward by the distance `constants` stand for.
+__attribute__((target("pclmul"))) __m128i Fold(__m128i x, __m128i constants) noexcept {
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11));
+}
+
+// Carry-less multiplication folds 64 bytes a step, four times the tables'
+// speed; the constants are x^n mod P for the fold distances, then a Barrett
+// reduction to 32 bits. Takes the register form; `bytes` holds at least 64.
+__attribute__((target("pclmul"))) std::uint32_t FoldWithClmul(std::uint32_t c,
+                                                              std::span<const std::uint8_t> bytes) noexcept {
+  const auto load = [&bytes](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+  };
+  const __m128i by64 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i by16 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+
+  __m128i x1 = _mm_xor_si128(load(0), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = load(16);
+  __m128i x3 = load(32);
+  __m128i x4 = load(48);
+  std::size_t at = 64;
+  for (; at + 64 <= bytes.size(); at += 64) {
+    x1 = _mm_xor_si128(Fold(x1, by64), load(at));
+    x2 = _mm_xor_si128(Fold(x2, by64), load(at + 16));
+    x3 = _mm_xor_si128(Fold(x3, by64), load(at + 32));
+    x4 = _mm_xor_si128(Fold(x4, by64), load(at + 48));
+  }
+  x1 = _mm_xor_si128(Fold(x1, by16), x2);
+  x1 = _mm_xor_si128(Fold(x1, by16), x3);
+  x1 = _mm_xor_si128(Fold(x1, by16), x4);
+  for (; at + 16 <= bytes.size(); at += 16) x1 = _mm_xor_si128(Fold(x1, by16), load(at));
+
+  // 128 bits to 64, then to 32.
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, by16, 0x10), _mm_srli_si128(x1, 8));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), _mm_set_epi64x(0, 0x163cd6124), 0x00),
+                     _mm_srli_si128(x1, 4));
+  // Barrett reduction by P (low) with its reciprocal u (high).
+  const __m128i polynomial = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), polynomial, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), polynomial, 0x00);
+  x1 = _mm_xor_si128(x1, t);
+  const auto crc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+  return SliceBy8(crc, bytes.subspan(at));
+}
+
+#endif
+
+}  // namespace
+
+std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) noexcept {
+#if defined(__x86_64__)
+  if (bytes.size() >= 64 && __builtin_cpu_supports("pclmul")) return ~FoldWithClmul(~crc, bytes);
+#endif
+  return ~SliceBy8(~crc, bytes);
 }
 
 }  // namespace dotsmith::png
