@@ -7,11 +7,16 @@
 
 namespace testing_support {
 
-ScratchDirectory::ScratchDirectory() {
+namespace {
+
+std::filesystem::path RandomTemporaryPath() {
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("dotsmith-test-" + std::to_string(random()) + std::to_string(random()));
-  std::filesystem::create_directories(path_);
+  return std::filesystem::temp_directory_path() / ("dotsmith-test-" + std::to_string(random()) + std::to_string(random()));
 }
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() : path_(RandomTemporaryPath()) { std::filesystem::create_directories(path_); }
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
