@@ -98,8 +98,9 @@ def main():
     for index, real in enumerate(args.files):
         # The copy keeps Dotsmith's output, written beside its input, in the scratch folder.
         copy = args.folder / f"file{index}-{real.name}"
-        copy.write_bytes(real.read_bytes())
-        width, height = struct.unpack(">II", copy.read_bytes()[16:24])
+        data = real.read_bytes()
+        copy.write_bytes(data)
+        width, height = struct.unpack(">II", data[16:24])  # from the header chunk
         work.append((real.stem, width, height, copy))
 
     rows = []

@@ -2,6 +2,7 @@
 // around the fast paths' block sizes, from any running value and in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
