@@ -35,7 +35,8 @@ public:
     Bytes header;
     PutU32(header, width);
     PutU32(header, height);
-    for (const int field : {depth, colourType, 0, 0, interlaced ? 1 : 0}) header.push_back(static_cast<std::uint8_t>(field));
+    for (const int field : {depth, colourType, 0, 0, interlaced ? 1 : 0})
+      header.push_back(static_cast<std::uint8_t>(field));
     Chunk("IHDR", header);
     if (!palette.empty()) Chunk("PLTE", palette);
     if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
@@ -116,11 +117,20 @@ Bytes FilterRow(const Bytes& row, const Bytes& prior, std::size_t bpp) {
       const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
       int predicted = 0;
       switch (type) {
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = PaethPredict(a, b, c); break;
-        default: break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4:
+          predicted = PaethPredict(a, b, c);
+          break;
+        default:
+          break;
       }
       const auto v = static_cast<std::uint8_t>(row[i] - predicted);
       out[i + 1] = v;
@@ -152,7 +162,9 @@ std::array<double, 3> Scene(std::uint32_t x, std::uint32_t y, std::uint32_t size
   return {base + 0.1 * std::sin(u / 170.0), base * 0.9 + 0.05 * std::cos(v / 230.0), base * 0.8 + 0.03 * noise};
 }
 
-std::uint8_t To8(double v) { return static_cast<std::uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255)); }
+std::uint8_t To8(double v) {
+  return static_cast<std::uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255));
+}
 
 struct Pass {
   std::uint32_t x0, y0, dx, dy;
@@ -164,8 +176,8 @@ constexpr std::array<Pass, 7> kAdam7 = {
 void WriteBytePixels(const std::string& path, std::uint32_t size, int depth, int colourType, std::size_t bpp,
                      bool interlaced, const std::function<void(std::uint32_t, std::uint32_t, std::uint8_t*)>& pixel) {
   PngWriter png(path, size, size, depth, colourType, interlaced);
-  const std::vector<Pass> passes = interlaced ? std::vector<Pass>(kAdam7.begin(), kAdam7.end())
-                                              : std::vector<Pass>{{0, 0, 1, 1}};
+  const std::vector<Pass> passes =
+      interlaced ? std::vector<Pass>(kAdam7.begin(), kAdam7.end()) : std::vector<Pass>{{0, 0, 1, 1}};
   for (const Pass& pass : passes) {
     if (pass.x0 >= size || pass.y0 >= size) continue;
     const std::uint32_t width = (size - pass.x0 + pass.dx - 1) / pass.dx;
@@ -220,7 +232,8 @@ void LineArt(const std::string& path, std::uint32_t size) {
       const long dx = std::lround(std::sqrt(static_cast<double>(r * r - dy * dy)));
       for (long t = -2; t <= 2; ++t) black(centre - dx + t), black(centre + dx + t);
     }
-    for (long t = 0; t < 4; ++t) black(static_cast<long>(y) + t), black(static_cast<long>(size) - static_cast<long>(y) + t);
+    for (long t = 0; t < 4; ++t)
+      black(static_cast<long>(y) + t), black(static_cast<long>(size) - static_cast<long>(y) + t);
     png.Row(FilterRow(row, prior, 1));
     std::swap(row, prior);
   }
@@ -263,13 +276,20 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1], name = argv[2];
   try {
-    if (name == "photo") Photo(folder + "/photo.png", 8192, false);
-    else if (name == "photo-adam7") Photo(folder + "/photo-adam7.png", 8192, true);
-    else if (name == "rgba16") DeepWithAlpha(folder + "/rgba16.png", 4096);
-    else if (name == "lineart") LineArt(folder + "/lineart.png", 16384);
-    else if (name == "black") AllBlack(folder + "/black.png", 65528, 65535);
-    else if (name == "display") DisplayBitmap(folder + "/display.png");
-    else throw std::runtime_error("unknown image " + name);
+    if (name == "photo")
+      Photo(folder + "/photo.png", 8192, false);
+    else if (name == "photo-adam7")
+      Photo(folder + "/photo-adam7.png", 8192, true);
+    else if (name == "rgba16")
+      DeepWithAlpha(folder + "/rgba16.png", 4096);
+    else if (name == "lineart")
+      LineArt(folder + "/lineart.png", 16384);
+    else if (name == "black")
+      AllBlack(folder + "/black.png", 65528, 65535);
+    else if (name == "display")
+      DisplayBitmap(folder + "/display.png");
+    else
+      throw std::runtime_error("unknown image " + name);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

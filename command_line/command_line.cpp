@@ -3,7 +3,9 @@
 namespace dotsmith {
 namespace {
 
-bool IsSeparator(wchar_t c) { return c >= 1 && c <= 32; }
+bool IsSeparator(wchar_t c) {
+  return c >= 1 && c <= 32;
+}
 
 }  // namespace
 

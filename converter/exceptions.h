@@ -69,8 +69,7 @@ using EPNGNoImageData = NamedException<"EPNGNoImageData">;
 // An I/O failure of the text-file writer, carrying the code its message came from.
 class EInOutError : public Exception {
 public:
-  EInOutError(NativeString message, platform::ErrorCode code)
-      : Exception(std::move(message)), ErrorCode(code) {}
+  EInOutError(NativeString message, platform::ErrorCode code) : Exception(std::move(message)), ErrorCode(code) {}
   [[nodiscard]] std::string_view ClassName() const noexcept override { return "EInOutError"; }
 
   platform::ErrorCode ErrorCode;

@@ -27,14 +27,22 @@ NativeString FormatTemplate(std::string_view text, std::initializer_list<platfor
 
 NativeString InOutErrorMessage(platform::ErrorCode code, platform::NativeStringView name) {
   switch (code) {
-    case 2: return platform::FromAscii("The specified file was not found");
-    case 3: return FormatTemplate("Invalid file name - %s", {name});
-    case 4: return platform::FromAscii("Too many open files");
-    case 5: return platform::FromAscii("File access denied");
-    case 100: return platform::FromAscii("Read beyond end of file");
-    case 101: return platform::FromAscii("Disk full");
-    case 106: return platform::FromAscii("Invalid numeric input");
-    default: return platform::FromAscii("I/O error " + std::to_string(code));
+    case 2:
+      return platform::FromAscii("The specified file was not found");
+    case 3:
+      return FormatTemplate("Invalid file name - %s", {name});
+    case 4:
+      return platform::FromAscii("Too many open files");
+    case 5:
+      return platform::FromAscii("File access denied");
+    case 100:
+      return platform::FromAscii("Read beyond end of file");
+    case 101:
+      return platform::FromAscii("Disk full");
+    case 106:
+      return platform::FromAscii("Invalid numeric input");
+    default:
+      return platform::FromAscii("I/O error " + std::to_string(code));
   }
 }
 
@@ -43,10 +51,15 @@ void RaiseInOutError(platform::ErrorCode code, platform::NativeStringView name) 
 }
 
 std::string_view ZlibResultDescription(int result) {
-  static constexpr std::array<std::string_view, 9> kDescriptions{
-      "incompatible version (-6)", "buffer error (-5)", "insufficient memory (-4)",
-      "data error (-3)",           "stream error (-2)", "file error (-1)",
-      "(0)",                       "stream end (1)",    "need dictionary (2)"};
+  static constexpr std::array<std::string_view, 9> kDescriptions{"incompatible version (-6)",
+                                                                 "buffer error (-5)",
+                                                                 "insufficient memory (-4)",
+                                                                 "data error (-3)",
+                                                                 "stream error (-2)",
+                                                                 "file error (-1)",
+                                                                 "(0)",
+                                                                 "stream end (1)",
+                                                                 "need dictionary (2)"};
   const int index = result + 6;
   if (index < 0 || index >= static_cast<int>(kDescriptions.size())) return {};
   return kDescriptions[static_cast<std::size_t>(index)];
@@ -67,7 +80,9 @@ NativeString WithoutTrailingBlanksAndFullStops(NativeString text) {
   return text;
 }
 
-NativeString ExpandFileName(platform::NativeStringView path) { return platform::AbsolutePath(path); }
+NativeString ExpandFileName(platform::NativeStringView path) {
+  return platform::AbsolutePath(path);
+}
 
 void RaiseOpenError(platform::NativeStringView path, platform::ErrorCode code) {
   const NativeString absolute = ExpandFileName(path);

@@ -16,9 +16,8 @@ std::basic_string<Char> ChangeFileExt(std::basic_string_view<Char> path, std::ba
   std::basic_string<Char> stops(delimiters);
   stops.push_back(Char('.'));
   const auto last = path.find_last_of(stops);
-  std::basic_string<Char> result(last != std::basic_string_view<Char>::npos && path[last] == Char('.')
-                                     ? path.substr(0, last)
-                                     : path);
+  std::basic_string<Char> result(
+      last != std::basic_string_view<Char>::npos && path[last] == Char('.') ? path.substr(0, last) : path);
   result.append(extension);
   return result;
 }

@@ -47,7 +47,6 @@ inline constexpr std::string_view kZlibError =
     " Description: ";
 inline constexpr std::string_view kMissingMultipleIdat =
     "This \"Portable Network Graphics\" image is invalid because it has missing image parts.";
-inline constexpr std::string_view kNoImageData =
-    "This \"Portable Network Graphics\" image contains no data.";
+inline constexpr std::string_view kNoImageData = "This \"Portable Network Graphics\" image contains no data.";
 
 }  // namespace dotsmith::messages

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
-  for (const auto& file : testing_support::CraftedCorpus()) testing_support::WriteFile(folder / (file.name + ".png"), file.bytes);
+  for (const auto& file : testing_support::CraftedCorpus())
+    testing_support::WriteFile(folder / (file.name + ".png"), file.bytes);
   return 0;
 }

@@ -11,7 +11,9 @@ constexpr bool InRange(unsigned char b, unsigned char lo, unsigned char hi) noex
   return b >= lo && b <= hi;
 }
 
-constexpr bool IsFinal(unsigned char b) noexcept { return InRange(b, 0x40, 0x7E); }
+constexpr bool IsFinal(unsigned char b) noexcept {
+  return InRange(b, 0x40, 0x7E);
+}
 
 // Parameter (0x30-0x3F) and intermediate (0x20-0x2F) bytes of a control sequence.
 constexpr bool IsParameterOrIntermediate(unsigned char b) noexcept {
@@ -25,7 +27,9 @@ constexpr std::size_t Utf8Continuations(unsigned char lead) noexcept {
   return 0;
 }
 
-constexpr bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0U) == 0x80U; }
+constexpr bool IsContinuation(unsigned char b) noexcept {
+  return (b & 0xC0U) == 0x80U;
+}
 
 // A single byte, or a UTF-8 character read whole.
 Step CharacterStep(Bytes bytes) noexcept {

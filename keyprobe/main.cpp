@@ -3,4 +3,6 @@
 
 #include "read_key.h"
 
-int main() { return keyprobe::ReadKeyStatus(); }
+int main() {
+  return keyprobe::ReadKeyStatus();
+}

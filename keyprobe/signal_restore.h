@@ -11,7 +11,7 @@
 namespace keyprobe {
 
 class SignalRestore {
- public:
+public:
   SignalRestore(int fd, const termios& saved) noexcept;
   ~SignalRestore();
   SignalRestore(const SignalRestore&) = delete;
@@ -20,7 +20,7 @@ class SignalRestore {
   // The signals that would otherwise end the process with the terminal left raw.
   static constexpr std::array kSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
 
- private:
+private:
   std::array<struct sigaction, kSignals.size()> previous_{};
   std::array<bool, kSignals.size()> installed_{};
 };

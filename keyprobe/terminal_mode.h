@@ -12,7 +12,7 @@
 namespace keyprobe {
 
 class RawKeyMode {
- public:
+public:
   // Check active() afterwards: the fd may not be a terminal we can set.
   explicit RawKeyMode(int fd) noexcept;
   ~RawKeyMode();
@@ -21,7 +21,7 @@ class RawKeyMode {
 
   [[nodiscard]] bool active() const noexcept { return active_; }
 
- private:
+private:
   int fd_;
   termios saved_{};
   bool active_ = false;

@@ -9,7 +9,7 @@
 namespace keyprobe {
 
 class UniqueFd {
- public:
+public:
   explicit UniqueFd(int fd) noexcept : fd_(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
@@ -26,7 +26,7 @@ class UniqueFd {
   [[nodiscard]] int get() const noexcept { return fd_; }
   [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
 
- private:
+private:
   void Reset() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -18,7 +18,7 @@ namespace platform {
 #ifdef _WIN32
 using NativeChar = wchar_t;  // UTF-16 from the command line to CreateFileW
 #else
-using NativeChar = char;     // bytes as the kernel hands them over
+using NativeChar = char;  // bytes as the kernel hands them over
 #endif
 using NativeString = std::basic_string<NativeChar>;
 using NativeStringView = std::basic_string_view<NativeChar>;

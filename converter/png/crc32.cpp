@@ -37,8 +37,8 @@ std::uint32_t SliceBy8(std::uint32_t c, std::span<const std::uint8_t> bytes) noe
     const std::uint32_t low = c ^ (std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
                                    std::uint32_t{bytes[i + 2]} << 16 | std::uint32_t{bytes[i + 3]} << 24);
     c = kTables[7][low & 0xFFU] ^ kTables[6][(low >> 8) & 0xFFU] ^ kTables[5][(low >> 16) & 0xFFU] ^
-        kTables[4][low >> 24] ^ kTables[3][bytes[i + 4]] ^ kTables[2][bytes[i + 5]] ^
-        kTables[1][bytes[i + 6]] ^ kTables[0][bytes[i + 7]];
+        kTables[4][low >> 24] ^ kTables[3][bytes[i + 4]] ^ kTables[2][bytes[i + 5]] ^ kTables[1][bytes[i + 6]] ^
+        kTables[0][bytes[i + 7]];
   }
   for (; i < bytes.size(); ++i) c = kTables[0][(c ^ bytes[i]) & 0xFFU] ^ (c >> 8);
   return c;

@@ -65,7 +65,7 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
     // Two rows at least, so that a whole row always fits after the window moves on.
     const auto windowSize = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, needed));
     UninitialisedBuffer<std::uint8_t> window(std::max(windowSize, 2 * maxRow));
-    const std::vector<std::uint8_t> zeros(maxRow);   // the row above a pass's first row
+    const std::vector<std::uint8_t> zeros(maxRow);        // the row above a pass's first row
     UninitialisedBuffer<std::uint8_t> priorCopy(maxRow);  // the row above, once the window moved on
     RowPlacer placer(reducer, image, maxPassWidth);
     Inflater inflater;
@@ -123,7 +123,8 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
       // nothing after them (the stream's own check value included) matters.
       // A stream that ended with its chunk's data used up is one more chunk
       // that gave too little: its check value and the next chunk decide.
-      if (result.code == Z_STREAM_END && !inflater.NeedsInput()) Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
+      if (result.code == Z_STREAM_END && !inflater.NeedsInput())
+        Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
       if (result.code == Z_MEM_ERROR) Raise<EOutOfMemory>(messages::kOutOfMemory);
       if (result.code == Z_NEED_DICT) RaiseZlibError(result.code);
       if (result.code < 0 && !(result.code == Z_BUF_ERROR && inflater.NeedsInput())) RaiseZlibError(result.code);

@@ -20,10 +20,18 @@ unsigned BitsPerPixel(const ImageHeader& header) noexcept {
   unsigned channels = 1;
   switch (static_cast<ColourType>(header.colourType)) {
     case ColourType::Grey:
-    case ColourType::Indexed: channels = 1; break;
-    case ColourType::GreyAlpha: channels = 2; break;
-    case ColourType::Truecolour: channels = 3; break;
-    case ColourType::TruecolourAlpha: channels = 4; break;
+    case ColourType::Indexed:
+      channels = 1;
+      break;
+    case ColourType::GreyAlpha:
+      channels = 2;
+      break;
+    case ColourType::Truecolour:
+      channels = 3;
+      break;
+    case ColourType::TruecolourAlpha:
+      channels = 4;
+      break;
   }
   return channels * header.bitDepth;
 }

@@ -17,7 +17,9 @@ Inflater::Inflater() {
   inflateValidate(&stream_, 0);
 }
 
-Inflater::~Inflater() { inflateEnd(&stream_); }
+Inflater::~Inflater() {
+  inflateEnd(&stream_);
+}
 
 void Inflater::SetInput(std::span<const std::uint8_t> input) noexcept {
   // zlib's interface is not const-correct; it never writes through next_in.

@@ -12,8 +12,8 @@ std::vector<Pass> PassesOf(std::uint32_t width, std::uint32_t height, bool inter
   struct Step {
     std::uint32_t x0, dx, y0, dy;
   };
-  static constexpr std::array<Step, 7> kAdam7{{
-      {0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}}};
+  static constexpr std::array<Step, 7> kAdam7{
+      {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}}};
   std::vector<Pass> passes;
   for (const Step& step : kAdam7) {
     const std::uint32_t passWidth = width > step.x0 ? (width - step.x0 + step.dx - 1) / step.dx : 0;

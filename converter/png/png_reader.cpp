@@ -33,7 +33,9 @@ bool IsCritical(std::uint32_t type) {
   return first != 0 && (first & 0x20U) == 0;
 }
 
-bool IsHandledCritical(std::uint32_t type) { return type == kIHDR || type == kPLTE || type == kIDAT || type == kIEND; }
+bool IsHandledCritical(std::uint32_t type) {
+  return type == kIHDR || type == kPLTE || type == kIDAT || type == kIEND;
+}
 
 class Reader {
 public:
@@ -93,10 +95,14 @@ private:
     if (!complete || input_.Read(stored) != stored.size() || BigEndian32(stored.data()) != crc) {
       Raise<EPngInvalidCRC>(messages::kInvalidCrc);
     }
-    if (type == kIHDR) ReadHeader(length);
-    else if (type == kPLTE) ReadPalette(length);
-    else if (type == ktRNS && length > 256) Raise<EPNGInvalidPalette>(messages::kInvalidPalette);
-    else if (type == kgAMA) ReadGamma(length);
+    if (type == kIHDR)
+      ReadHeader(length);
+    else if (type == kPLTE)
+      ReadPalette(length);
+    else if (type == ktRNS && length > 256)
+      Raise<EPNGInvalidPalette>(messages::kInvalidPalette);
+    else if (type == kgAMA)
+      ReadGamma(length);
   }
 
   void ReadHeader(std::uint32_t length) {
@@ -149,6 +155,8 @@ private:
 
 }  // namespace
 
-BitImage ReadPng(ByteSource& source) { return Reader(source).Read(); }
+BitImage ReadPng(ByteSource& source) {
+  return Reader(source).Read();
+}
 
 }  // namespace dotsmith::png

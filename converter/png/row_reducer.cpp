@@ -79,15 +79,24 @@ RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, con
   unsigned channels = 1;
   switch (type) {
     case ColourType::Grey:
-    case ColourType::Indexed: break;
-    case ColourType::GreyAlpha: stride = 2 * sampleBytes; break;
-    case ColourType::Truecolour: stride = 3 * sampleBytes; channels = 3; break;
-    case ColourType::TruecolourAlpha: stride = 4 * sampleBytes; channels = 3; break;
+    case ColourType::Indexed:
+      break;
+    case ColourType::GreyAlpha:
+      stride = 2 * sampleBytes;
+      break;
+    case ColourType::Truecolour:
+      stride = 3 * sampleBytes;
+      channels = 3;
+      break;
+    case ColourType::TruecolourAlpha:
+      stride = 4 * sampleBytes;
+      channels = 3;
+      break;
   }
   bool anyNonZero = flags_[0] == 0;
   for (std::size_t v = 1; v < flags_.size(); ++v) anyNonZero = anyNonZero && flags_[v] == 1;
-  reduceAligned_ = anyNonZero ? ForLayout<true>(stride, sampleBytes, channels)
-                              : ForLayout<false>(stride, sampleBytes, channels);
+  reduceAligned_ =
+      anyNonZero ? ForLayout<true>(stride, sampleBytes, channels) : ForLayout<false>(stride, sampleBytes, channels);
 
   if (header.bitDepth < 8) {
     // For every input byte, the bits of its pixels from the high bit down.

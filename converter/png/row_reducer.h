@@ -33,9 +33,9 @@ public:
 private:
   void ReducePacked(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept;
 
-  unsigned depth_;                   // bits per sample when samples are packed below 8 bits
-  AlignedReduce reduceAligned_;      // for samples of 8 and 16 bits: the one for this pixel layout
-  std::array<std::uint8_t, 256> flags_{};  // per 8-bit value or index: 1 = not black
+  unsigned depth_;                          // bits per sample when samples are packed below 8 bits
+  AlignedReduce reduceAligned_;             // for samples of 8 and 16 bits: the one for this pixel layout
+  std::array<std::uint8_t, 256> flags_{};   // per 8-bit value or index: 1 = not black
   std::array<std::uint8_t, 256> packed_{};  // packed samples: per input byte, its pixels' bits
   bool packedIsCopy_ = true;                // 1-bit samples that map to themselves
 };

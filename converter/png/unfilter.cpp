@@ -81,7 +81,9 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) noexcept {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-__m128i Abs16(__m128i v) noexcept { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+__m128i Abs16(__m128i v) noexcept {
+  return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
 
 template <std::size_t kPixel>
 void Average(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) noexcept {
@@ -135,11 +137,16 @@ void AverageAndPaeth(std::uint8_t type, std::uint8_t* row, const std::uint8_t* p
   // Whole pixels only: rows of these widths are always a multiple of them.
   if (length % pixelBytes == 0) {
     switch (pixelBytes) {
-      case 3: return AverageOrPaeth<3>(type, row, prior, length);
-      case 4: return AverageOrPaeth<4>(type, row, prior, length);
-      case 6: return AverageOrPaeth<6>(type, row, prior, length);
-      case 8: return AverageOrPaeth<8>(type, row, prior, length);
-      default: break;
+      case 3:
+        return AverageOrPaeth<3>(type, row, prior, length);
+      case 4:
+        return AverageOrPaeth<4>(type, row, prior, length);
+      case 6:
+        return AverageOrPaeth<6>(type, row, prior, length);
+      case 8:
+        return AverageOrPaeth<8>(type, row, prior, length);
+      default:
+        break;
     }
   }
 #endif
@@ -152,7 +159,8 @@ void Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prior, s
               std::size_t pixelBytes) noexcept {
   switch (type) {
     case 1:  // Sub
-      for (std::size_t i = pixelBytes; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - pixelBytes]);
+      for (std::size_t i = pixelBytes; i < length; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + row[i - pixelBytes]);
       break;
     case 2:  // Up
       for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);

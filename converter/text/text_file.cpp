@@ -13,7 +13,9 @@ TextFile::TextFile(platform::NativeString path, std::size_t batchBlocks)
   if (Utf16Length(path_) > kMaxPathLength) Fail(3);
 }
 
-void TextFile::Fail(platform::ErrorCode code) const { RaiseInOutError(code, path_); }
+void TextFile::Fail(platform::ErrorCode code) const {
+  RaiseInOutError(code, path_);
+}
 
 void TextFile::Rewrite() {
   platform::ErrorCode error = 0;
@@ -87,9 +89,12 @@ std::size_t Utf16Length(std::string_view path) noexcept {
   while (i < path.size()) {
     const auto lead = static_cast<unsigned char>(path[i]);
     std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+      length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+      length = 4;
     bool valid = length > 1 && i + length <= path.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
       valid = (static_cast<unsigned char>(path[i + k]) & 0xC0U) == 0x80U;

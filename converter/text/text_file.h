@@ -40,8 +40,8 @@ private:
   platform::NativeString path_;
   std::optional<platform::OutputFile> file_;
   UninitialisedBuffer<char> batch_;
-  std::size_t used_ = 0;         // bytes in the batch
-  std::uint64_t written_ = 0;    // bytes that reached the file
+  std::size_t used_ = 0;       // bytes in the batch
+  std::uint64_t written_ = 0;  // bytes that reached the file
 };
 
 // Length of a path in UTF-16 code units (for byte strings: decoded as UTF-8,

@@ -14,14 +14,11 @@ struct Mapping {
 // First match wins in both directions, so the errno that best describes a
 // Windows code stands first among those sharing it.
 constexpr std::array kMappings{
-    Mapping{ENOENT, 2},     Mapping{ENOTDIR, 3},   Mapping{EMFILE, 4},
-    Mapping{ENFILE, 4},     Mapping{EACCES, 5},    Mapping{EPERM, 5},
-    Mapping{EISDIR, 5},     Mapping{EROFS, 19},    Mapping{EBADF, 6},
-    Mapping{ENOMEM, 8},     Mapping{EXDEV, 17},    Mapping{ETXTBSY, 32},
-    Mapping{EEXIST, 80},    Mapping{EINVAL, 87},   Mapping{EPIPE, 109},
-    Mapping{ENOSPC, 112},   Mapping{EDQUOT, 112},  Mapping{EBUSY, 170},
-    Mapping{ENAMETOOLONG, 206}, Mapping{EFBIG, 223}, Mapping{EIO, 1117},
-    Mapping{ELOOP, 1921},
+    Mapping{ENOENT, 2},   Mapping{ENOTDIR, 3},  Mapping{EMFILE, 4},  Mapping{ENFILE, 4},         Mapping{EACCES, 5},
+    Mapping{EPERM, 5},    Mapping{EISDIR, 5},   Mapping{EROFS, 19},  Mapping{EBADF, 6},          Mapping{ENOMEM, 8},
+    Mapping{EXDEV, 17},   Mapping{ETXTBSY, 32}, Mapping{EEXIST, 80}, Mapping{EINVAL, 87},        Mapping{EPIPE, 109},
+    Mapping{ENOSPC, 112}, Mapping{EDQUOT, 112}, Mapping{EBUSY, 170}, Mapping{ENAMETOOLONG, 206}, Mapping{EFBIG, 223},
+    Mapping{EIO, 1117},   Mapping{ELOOP, 1921},
 };
 
 // Errors that Windows has no code for keep their errno under the bit that

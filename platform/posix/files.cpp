@@ -10,7 +10,9 @@
 namespace platform {
 namespace {
 
-int Descriptor(const FileHandle& handle) noexcept { return static_cast<int>(handle.Get()); }
+int Descriptor(const FileHandle& handle) noexcept {
+  return static_cast<int>(handle.Get());
+}
 
 // Windows tells a missing directory (3) from a missing file (2); POSIX says
 // ENOENT for both, so look at the directory part of the path.
@@ -26,7 +28,9 @@ ErrorCode OpenErrorCode(int error, const NativeString& path) {
 
 }  // namespace
 
-void CloseFileHandle(std::intptr_t handle) noexcept { ::close(static_cast<int>(handle)); }
+void CloseFileHandle(std::intptr_t handle) noexcept {
+  ::close(static_cast<int>(handle));
+}
 
 std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -16,9 +16,13 @@ int Descriptor(StandardStream::Which which) {
 }
 }  // namespace
 
-bool StandardStream::IsOpen() const noexcept { return ::fcntl(Descriptor(which_), F_GETFD) != -1; }
+bool StandardStream::IsOpen() const noexcept {
+  return ::fcntl(Descriptor(which_), F_GETFD) != -1;
+}
 
-bool StandardStream::IsInteractive() const noexcept { return ::isatty(Descriptor(which_)) == 1; }
+bool StandardStream::IsInteractive() const noexcept {
+  return ::isatty(Descriptor(which_)) == 1;
+}
 
 ErrorCode StandardStream::Write(std::string_view bytes) noexcept {
   std::size_t total = 0;

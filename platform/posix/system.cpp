@@ -17,9 +17,13 @@ void ReportWriteFailuresAsErrors() noexcept {
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-NativeString FromAscii(std::string_view ascii) { return NativeString(ascii); }
+NativeString FromAscii(std::string_view ascii) {
+  return NativeString(ascii);
+}
 
-NativeStringView PathDelimiters() { return "/"; }
+NativeStringView PathDelimiters() {
+  return "/";
+}
 
 std::vector<NativeString> CommandLineArguments(int argc, char** argv) {
   std::vector<NativeString> arguments;
@@ -54,8 +58,14 @@ NativeString AbsolutePath(NativeStringView path) {
 }
 
 // Bytes pass through unchanged: the terminal or the file decides how to show them.
-std::string ToFileText(NativeStringView text) { return std::string(text); }
-std::string ToConsoleText(NativeStringView text) { return std::string(text); }
-std::string ToErrorConsoleText(NativeStringView text) { return std::string(text); }
+std::string ToFileText(NativeStringView text) {
+  return std::string(text);
+}
+std::string ToConsoleText(NativeStringView text) {
+  return std::string(text);
+}
+std::string ToErrorConsoleText(NativeStringView text) {
+  return std::string(text);
+}
 
 }  // namespace platform

@@ -8,9 +8,13 @@
 namespace platform {
 namespace {
 
-HANDLE Handle(const FileHandle& handle) noexcept { return reinterpret_cast<HANDLE>(handle.Get()); }
+HANDLE Handle(const FileHandle& handle) noexcept {
+  return reinterpret_cast<HANDLE>(handle.Get());
+}
 
-ErrorCode LastError() noexcept { return static_cast<ErrorCode>(::GetLastError()); }
+ErrorCode LastError() noexcept {
+  return static_cast<ErrorCode>(::GetLastError());
+}
 
 // ReadFile and WriteFile take a DWORD count; larger spans go in pieces.
 DWORD Piece(std::size_t remaining) noexcept {
@@ -19,12 +23,14 @@ DWORD Piece(std::size_t remaining) noexcept {
 
 }  // namespace
 
-void CloseFileHandle(std::intptr_t handle) noexcept { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+void CloseFileHandle(std::intptr_t handle) noexcept {
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
 
 std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& error) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory is refused with the system's own code.
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = LastError();
     return std::nullopt;

@@ -32,7 +32,8 @@ ErrorCode StandardStream::Write(std::string_view bytes) noexcept {
   while (total < bytes.size()) {
     DWORD put = 0;
     const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1U << 30));
-    if (!::WriteFile(handle, bytes.data() + total, piece, &put, nullptr)) return static_cast<ErrorCode>(::GetLastError());
+    if (!::WriteFile(handle, bytes.data() + total, piece, &put, nullptr))
+      return static_cast<ErrorCode>(::GetLastError());
     if (put == 0) return ERROR_WRITE_FAULT;
     total += put;
   }

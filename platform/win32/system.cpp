@@ -34,9 +34,13 @@ struct LocalFreeDeleter {
 
 }  // namespace
 
-NativeString FromAscii(std::string_view ascii) { return NativeString(ascii.begin(), ascii.end()); }
+NativeString FromAscii(std::string_view ascii) {
+  return NativeString(ascii.begin(), ascii.end());
+}
 
-NativeStringView PathDelimiters() { return L"\\:"; }
+NativeStringView PathDelimiters() {
+  return L"\\:";
+}
 
 std::vector<NativeString> CommandLineArguments(int /*argc*/, char** /*argv*/) {
   // The runtime's argv is in the ANSI code page; the UTF-16 line keeps every character.
@@ -85,8 +89,14 @@ NativeString AbsolutePath(NativeStringView path) {
   }
 }
 
-std::string ToFileText(NativeStringView text) { return ToCodePage(kAnsiCodePage, text); }
-std::string ToConsoleText(NativeStringView text) { return ToCodePage(::GetConsoleOutputCP(), text); }
-std::string ToErrorConsoleText(NativeStringView text) { return ToCodePage(::GetOEMCP(), text); }
+std::string ToFileText(NativeStringView text) {
+  return ToCodePage(kAnsiCodePage, text);
+}
+std::string ToConsoleText(NativeStringView text) {
+  return ToCodePage(::GetConsoleOutputCP(), text);
+}
+std::string ToErrorConsoleText(NativeStringView text) {
+  return ToCodePage(::GetOEMCP(), text);
+}
 
 }  // namespace platform

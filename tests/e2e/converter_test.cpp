@@ -39,7 +39,8 @@ protected:
 };
 
 // Grey 8-bit image with the given pixels set (255), the rest black.
-Bytes GreyImage(std::uint32_t width, std::uint32_t height, const std::function<bool(std::uint32_t, std::uint32_t)>& set) {
+Bytes GreyImage(std::uint32_t width, std::uint32_t height,
+                const std::function<bool(std::uint32_t, std::uint32_t)>& set) {
   SampleImage image = SampleImage::Filled(width, height, 8, 0, 0);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) image.At(x, y) = set(x, y) ? 255 : 0;
@@ -54,8 +55,8 @@ std::string Repeat(std::string_view text, std::size_t count) {
 
 TEST_F(Converter, WorkedExample) {
   const std::string text = Convert("logo", GreyImage(16, 2, [](std::uint32_t x, std::uint32_t y) {
-    return y == 0 ? (x == 0 || x == 1 || x == 7) : (x < 8 || x == 12);
-  }));
+                                     return y == 0 ? (x == 0 || x == 1 || x == 7) : (x < 8 || x == 12);
+                                   }));
   EXPECT_EQ(text,
             "// size: 16x2\r\n"
             "unsigned char logo[4] = {\r\n"
@@ -156,9 +157,10 @@ TEST_F(Converter, OutputCompilesAndHoldsThePixels) {
                                     "  return 0;\n"
                                     "}\n";
   const std::string dir = scratch_.Path().string();
-  const std::string build = "cd '" + dir + "' && cc -std=c99 -Wall -Werror -c shape.c && cc -std=c99 -Wall -Werror -DW=" +
-                            std::to_string(kWidth) + " -DH=" + std::to_string(kHeight) +
-                            " print.c shape.o -o print && ./print > printed.txt";
+  const std::string build =
+      "cd '" + dir +
+      "' && cc -std=c99 -Wall -Werror -c shape.c && cc -std=c99 -Wall -Werror -DW=" + std::to_string(kWidth) +
+      " -DH=" + std::to_string(kHeight) + " print.c shape.o -o print && ./print > printed.txt";
   ASSERT_EQ(std::system(build.c_str()), 0);
   std::string expected;
   for (std::uint32_t y = 0; y < kHeight; ++y) {

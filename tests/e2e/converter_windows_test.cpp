@@ -31,12 +31,13 @@ void WriteImage(const fs::path& path) {
 }
 
 testing_support::ProgramResult RunConverter(const std::wstring& arguments, const fs::path& directory,
-                                   OutputTo where = OutputTo::Pipe) {
+                                            OutputTo where = OutputTo::Pipe) {
   return testing_support::RunCommandLine(kProgram, L"Dotsmith.exe " + arguments, directory, where);
 }
 
 std::string Narrow(const std::wstring& text, UINT codePage) {
-  const int size = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size =
+      ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
   return bytes;

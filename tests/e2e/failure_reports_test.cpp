@@ -32,7 +32,9 @@ const std::string kAccessDenied = "EInOutError: File access denied\r\n";
 const std::string kDiskFull = "EInOutError: I/O error 112\r\n";
 
 // In the new process: no stream on descriptor 1.
-void CloseStandardOutput() { ::close(STDOUT_FILENO); }
+void CloseStandardOutput() {
+  ::close(STDOUT_FILENO);
+}
 
 void StandardOutputTo(const char* path) {
   const int fd = ::open(path, O_WRONLY);
@@ -71,7 +73,8 @@ protected:
   fs::path File(const std::string& name) const { return scratch_.Path() / name; }
   void Write(const std::string& name, const Bytes& bytes) const { testing_support::WriteFile(File(name), bytes); }
 
-  ProgramResult Run(const std::vector<std::string>& arguments, const std::function<void()>& beforeStart = [] {}) {
+  ProgramResult Run(
+      const std::vector<std::string>& arguments, const std::function<void()>& beforeStart = [] {}) {
     return testing_support::RunProgram(Program(), arguments, scratch_.Path(), beforeStart);
   }
 
@@ -226,8 +229,8 @@ TEST_F(FailureReport, FullFileSystemLeavesTheWholeBlocksHandedBeforeIt) {
   const std::string script =
       "mount -t tmpfs -o size=8k tmpfs mount || exit 99; cp art.png mount/art.png; "
       "./Dotsmith mount/art.png; status=$?; cp mount/art.c left.c; exit $status";
-  const ProgramResult result = testing_support::RunProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script},
-                                                           scratch_.Path());
+  const ProgramResult result =
+      testing_support::RunProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script}, scratch_.Path());
   if (result.status == 99) GTEST_SKIP() << "this system allows no private mount: " << result.err;
   ExpectFailureLine(result, kDiskFull);
   const std::string left = testing_support::ReadFile(File("left.c"));

@@ -22,7 +22,9 @@ TEST(KeyprobeConsole, FirstKeyPressDecides) {
       // A release alone is no key press: the letter after it counts.
       {"release then letter", {Key(false, VK_ESCAPE, 0x01, 27), Key(true, 'A', 0x1E, L'a')}, 0},
       // A modifier alone gives no code: Escape after Shift counts.
-      {"Shift then Escape", {Key(true, VK_SHIFT, 0x2A, 0, SHIFT_PRESSED), Key(true, VK_ESCAPE, 0x01, 27, SHIFT_PRESSED)}, 27},
+      {"Shift then Escape",
+       {Key(true, VK_SHIFT, 0x2A, 0, SHIFT_PRESSED), Key(true, VK_ESCAPE, 0x01, 27, SHIFT_PRESSED)},
+       27},
   };
   testing_support::TestConsole console;
   for (const KeysCase& c : cases) {
@@ -30,8 +32,8 @@ TEST(KeyprobeConsole, FirstKeyPressDecides) {
     console.Clear();
     console.Type(c.keys);
     // Standard input is no console here: keyprobe must read the console itself.
-    const auto result = testing_support::RunCommandLine(KEYPROBE_PROGRAM, L"keyprobe.exe", ".",
-                                                        testing_support::OutputTo::Console);
+    const auto result =
+        testing_support::RunCommandLine(KEYPROBE_PROGRAM, L"keyprobe.exe", ".", testing_support::OutputTo::Console);
     EXPECT_EQ(result.status, c.status);
   }
 }

@@ -21,7 +21,9 @@ struct Case {
 };
 
 // Failure messages name the case rather than dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 struct Outcome {
   std::size_t consumed;
@@ -86,7 +88,9 @@ const Case kCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeySequence, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& param_info) { return std::string{param_info.param.name}; });
+                         [](const testing::TestParamInfo<Case>& param_info) {
+                           return std::string{param_info.param.name};
+                         });
 
 // Parameters that never end must not make the reader hold on forever.
 TEST(KeySequenceLimit, EndlessParametersStopAtTheLimit) {

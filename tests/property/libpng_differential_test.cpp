@@ -24,7 +24,7 @@ struct RawImage {
   int colourType = 0;
   int channels = 0;
   std::vector<std::vector<std::uint8_t>> rows;  // one byte per sample, two at 16 bits
-  std::vector<png_bytep> rowPointers;  // into rows, for libpng to fill
+  std::vector<png_bytep> rowPointers;           // into rows, for libpng to fill
   std::vector<png_color> palette;
   std::optional<std::uint32_t> gamma;  // the gAMA value, as stored
 };
@@ -46,7 +46,8 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 // lives in this frame.
 bool DecodeWithLibpng(const Bytes& file, RawImage& image) {
   // Warnings (a tRNS longer than a small palette) change nothing decoded.
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -118,7 +119,8 @@ std::string ReaderBits(const Bytes& file) {
   const dotsmith::png::BitImage image = dotsmith::png::ReadPng(source);
   std::string bits;
   for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    for (std::uint32_t x = 0; x < image.Width(); ++x) bits += ((image.Row(y)[x / 8] >> (7 - x % 8)) & 1) != 0 ? '1' : '0';
+    for (std::uint32_t x = 0; x < image.Width(); ++x)
+      bits += ((image.Row(y)[x / 8] >> (7 - x % 8)) & 1) != 0 ? '1' : '0';
     bits += '\n';
   }
   return bits;

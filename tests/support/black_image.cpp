@@ -25,7 +25,8 @@ Bytes CompressZeroRows(std::size_t rowBytes, std::uint32_t rows) {
       stream.next_out = piece.data();
       stream.avail_out = static_cast<uInt>(piece.size());
       result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-      out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(piece.size() - stream.avail_out));
+      out.insert(out.end(), piece.begin(),
+                 piece.begin() + static_cast<std::ptrdiff_t>(piece.size() - stream.avail_out));
     } while (stream.avail_out == 0 && result != Z_STREAM_END);
     if (last) break;
   }

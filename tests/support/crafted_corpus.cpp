@@ -14,9 +14,24 @@ struct Format {
 
 // Every valid colour type and depth; 8-bit grey and palette twice, so that
 // they meet every image size.
-constexpr std::array<Format, 18> kFormats{{{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16},
-                                           {3, 1}, {3, 2}, {3, 4}, {3, 8}, {3, 16}, {4, 8}, {4, 16},
-                                           {6, 8}, {6, 16}, {0, 8}, {3, 8}}};
+constexpr std::array<Format, 18> kFormats{{{0, 1},
+                                           {0, 2},
+                                           {0, 4},
+                                           {0, 8},
+                                           {0, 16},
+                                           {2, 8},
+                                           {2, 16},
+                                           {3, 1},
+                                           {3, 2},
+                                           {3, 4},
+                                           {3, 8},
+                                           {3, 16},
+                                           {4, 8},
+                                           {4, 16},
+                                           {6, 8},
+                                           {6, 16},
+                                           {0, 8},
+                                           {3, 8}}};
 
 // One way of wrapping the image data in chunks.
 struct Variant {
@@ -51,10 +66,14 @@ SampleImage RandomImage(Format format, std::uint32_t width, std::uint32_t height
   const std::uint32_t top = format.depth == 16 ? 65535U : (1U << format.depth) - 1;
   for (std::uint32_t& sample : image.samples) {
     const std::uint32_t pick = random.Next();
-    if (format.colourType == 3) sample = pick % (std::min(top, 255U) + 1);
-    else if (pick % 3 == 0) sample = (pick >> 4) % (top + 1);
-    else if (pick % 3 == 1) sample = (pick >> 4) % (format.depth == 16 ? 1024 : 4) & top;
-    else sample = 0;
+    if (format.colourType == 3)
+      sample = pick % (std::min(top, 255U) + 1);
+    else if (pick % 3 == 0)
+      sample = (pick >> 4) % (top + 1);
+    else if (pick % 3 == 1)
+      sample = (pick >> 4) % (format.depth == 16 ? 1024 : 4) & top;
+    else
+      sample = 0;
   }
   if (format.colourType == 3 && format.depth == 16) {
     // 16-bit indices: the high byte picks the entry, the low byte is noise.
@@ -85,9 +104,12 @@ Bytes Build(Format format, const Variant& variant, bool interlaced, std::uint32_
     builder.Palette(RandomPalette(entries, random));
   }
   if (variant.transparency) {
-    if (format.colourType == 3) builder.Chunk("tRNS", {0, 128, 255});
-    else if (format.colourType == 0) builder.Chunk("tRNS", {0, 0});
-    else if (format.colourType == 2) builder.Chunk("tRNS", {0, 0, 0, 0, 0, 0});
+    if (format.colourType == 3)
+      builder.Chunk("tRNS", {0, 128, 255});
+    else if (format.colourType == 0)
+      builder.Chunk("tRNS", {0, 0});
+    else if (format.colourType == 2)
+      builder.Chunk("tRNS", {0, 0, 0, 0, 0, 0});
     builder.Chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
   }
   builder.ImageData(Compress(Scanlines(image, interlaced, CyclingFilters())), variant.pieceSize);
@@ -120,8 +142,8 @@ std::vector<CraftedFile> CraftedCorpus() {
       for (const bool interlaced : {false, true}) {
         const auto size = kSizes[(f + v) % kSizes.size()];
         files.push_back({"ct" + std::to_string(format.colourType) + "_d" + std::to_string(format.depth) + "_" +
-                             kVariants[v].name + (interlaced ? "_adam7" : "") + "_" + std::to_string(size[0]) +
-                             "x" + std::to_string(size[1]) + "_" + std::to_string(f),
+                             kVariants[v].name + (interlaced ? "_adam7" : "") + "_" + std::to_string(size[0]) + "x" +
+                             std::to_string(size[1]) + "_" + std::to_string(f),
                          Build(format, kVariants[v], interlaced, size[0], size[1], random)});
       }
     }

@@ -13,8 +13,8 @@ namespace {
 struct PassStep {
   std::uint32_t x0, dx, y0, dy;
 };
-constexpr std::array<PassStep, 7> kAdam7{{
-    {0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}}};
+constexpr std::array<PassStep, 7> kAdam7{
+    {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}}};
 
 // The samples of pixels x0, x0 + dx, ... of row y, packed as the file stores them.
 Bytes PackRow(const SampleImage& image, std::uint32_t y, std::uint32_t x0, std::uint32_t dx) {
@@ -61,11 +61,21 @@ Bytes FilterRow(std::uint8_t type, const Bytes& row, const Bytes& prior, std::si
     const int c = i >= pixelBytes && !prior.empty() ? prior[i - pixelBytes] : 0;
     int predicted = 0;
     switch (type) {
-      case 1: predicted = a; break;
-      case 2: predicted = b; break;
-      case 3: predicted = (a + b) / 2; break;
-      case 4: predicted = PaethPredictor(a, b, c); break;
-      default: predicted = 0; break;  // none, and types above 4 stored as they are
+      case 1:
+        predicted = a;
+        break;
+      case 2:
+        predicted = b;
+        break;
+      case 3:
+        predicted = (a + b) / 2;
+        break;
+      case 4:
+        predicted = PaethPredictor(a, b, c);
+        break;
+      default:
+        predicted = 0;
+        break;  // none, and types above 4 stored as they are
     }
     out.push_back(static_cast<std::uint8_t>(row[i] - predicted));
   }
@@ -76,10 +86,14 @@ Bytes FilterRow(std::uint8_t type, const Bytes& row, const Bytes& prior, std::si
 
 unsigned SampleImage::ChannelsOf(std::uint8_t colourType) {
   switch (colourType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -106,7 +120,8 @@ Bytes Scanlines(const SampleImage& image, bool interlaced, const FilterChoice& f
   const std::size_t bitsPerPixel = std::size_t{SampleImage::ChannelsOf(image.colourType)} * image.bitDepth;
   const std::size_t pixelBytes = bitsPerPixel >= 8 ? bitsPerPixel / 8 : 1;
   const std::array<PassStep, 1> plain{{{0, 1, 0, 1}}};
-  const std::span<const PassStep> steps = interlaced ? std::span<const PassStep>(kAdam7) : std::span<const PassStep>(plain);
+  const std::span<const PassStep> steps =
+      interlaced ? std::span<const PassStep>(kAdam7) : std::span<const PassStep>(plain);
   Bytes out;
   for (unsigned pass = 0; pass < steps.size(); ++pass) {
     const PassStep step = steps[pass];
@@ -178,7 +193,9 @@ PngBuilder& PngBuilder::Palette(const std::vector<std::array<std::uint8_t, 3>>& 
   return Chunk("PLTE", data);
 }
 
-PngBuilder& PngBuilder::Gamma(std::uint32_t gamma) { return Chunk("gAMA", BigEndian32(gamma)); }
+PngBuilder& PngBuilder::Gamma(std::uint32_t gamma) {
+  return Chunk("gAMA", BigEndian32(gamma));
+}
 
 PngBuilder& PngBuilder::ImageData(const testing_support::Bytes& compressed, std::size_t pieceSize) {
   for (std::size_t offset = 0; offset < compressed.size(); offset += pieceSize) {
@@ -190,7 +207,9 @@ PngBuilder& PngBuilder::ImageData(const testing_support::Bytes& compressed, std:
   return *this;
 }
 
-PngBuilder& PngBuilder::End() { return Chunk("IEND", {}); }
+PngBuilder& PngBuilder::End() {
+  return Chunk("IEND", {});
+}
 
 Bytes PngBuilder::Encode(const SampleImage& image, bool interlaced, const FilterChoice& filters) {
   PngBuilder builder;

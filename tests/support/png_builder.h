@@ -25,8 +25,8 @@ struct SampleImage {
 
   static unsigned ChannelsOf(std::uint8_t colourType);
   // An image whose every sample is `value`.
-  static SampleImage Filled(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
-                            std::uint8_t colourType, std::uint32_t value = 0);
+  static SampleImage Filled(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, std::uint8_t colourType,
+                            std::uint32_t value = 0);
   std::uint32_t& At(std::uint32_t x, std::uint32_t y, unsigned channel = 0);
 };
 

@@ -11,12 +11,15 @@ namespace {
 
 std::filesystem::path RandomTemporaryPath() {
   std::random_device random;
-  return std::filesystem::temp_directory_path() / ("dotsmith-test-" + std::to_string(random()) + std::to_string(random()));
+  return std::filesystem::temp_directory_path() /
+         ("dotsmith-test-" + std::to_string(random()) + std::to_string(random()));
 }
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() : path_(RandomTemporaryPath()) { std::filesystem::create_directories(path_); }
+ScratchDirectory::ScratchDirectory() : path_(RandomTemporaryPath()) {
+  std::filesystem::create_directories(path_);
+}
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;

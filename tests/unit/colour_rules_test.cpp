@@ -15,8 +15,8 @@ using dotsmith::png::PaletteFlags;
 using dotsmith::png::RowReducer;
 
 // Reduces `row` of `width` pixels and returns the bits as a 0/1 string.
-std::string Bits(std::uint8_t colourType, std::uint8_t depth, const std::vector<std::uint8_t>& row,
-                 std::uint32_t width, const GammaTable& gamma = {}, const PaletteFlags& palette = {}) {
+std::string Bits(std::uint8_t colourType, std::uint8_t depth, const std::vector<std::uint8_t>& row, std::uint32_t width,
+                 const GammaTable& gamma = {}, const PaletteFlags& palette = {}) {
   ImageHeader header;
   header.width = width;
   header.height = 1;
@@ -52,12 +52,20 @@ TEST(ColourRules, EveryColourTypeAndDepthAtTheBoundary) {
       {"grey 8", 0, 8, {0, 1, 255, 0, 128}, 5, "01101"},
       {"grey 16: 255 clear, 256 set", 0, 16, {0x00, 0xFF, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF}, 4, "0101"},
       {"truecolour 8", 2, 8, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 5, "01110"},
-      {"truecolour 16: 255 clear, 256 set", 2, 16,
-       {0, 255, 0, 255, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 3, "011"},
+      {"truecolour 16: 255 clear, 256 set",
+       2,
+       16,
+       {0, 255, 0, 255, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
+       3,
+       "011"},
       {"grey+alpha 8: alpha ignored", 4, 8, {0, 255, 1, 0, 0, 0}, 3, "010"},
       {"grey+alpha 16", 4, 16, {0, 255, 255, 255, 1, 0, 0, 0}, 2, "01"},
-      {"truecolour+alpha 8: transparent white set, opaque black clear", 6, 8,
-       {255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 1, 0}, 3, "101"},
+      {"truecolour+alpha 8: transparent white set, opaque black clear",
+       6,
+       8,
+       {255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 1, 0},
+       3,
+       "101"},
       {"truecolour+alpha 16", 6, 16, {0, 255, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 1, 0, 0, 0}, 2, "01"},
   };
   for (const ReduceCase& c : cases) {
@@ -94,8 +102,8 @@ TEST(ColourRules, GammaTurnsAnUnbrokenRunOfLowValuesBlack) {
     std::uint32_t gamma;
     int highestZero;
   };
-  const Case cases[] = {{1, 254}, {10000, 64}, {35347, 2}, {35348, 1}, {40000, 1},
-                        {40400, 1}, {40401, 0}, {45455, 0}, {100000, 0}};
+  const Case cases[] = {{1, 254},   {10000, 64}, {35347, 2}, {35348, 1}, {40000, 1},
+                        {40400, 1}, {40401, 0},  {45455, 0}, {100000, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(HighestValueMappedToZero(c.gamma), c.highestZero) << "g = " << c.gamma;
     const GammaTable table = GammaTable::ForGamma(c.gamma);

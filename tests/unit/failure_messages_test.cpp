@@ -38,9 +38,15 @@ TEST(FailureMessages, InOutCodeTable) {
 
 TEST(FailureMessages, ZlibResultDescriptions) {
   const std::pair<int, const char*> rows[] = {
-      {-6, "incompatible version (-6)"}, {-5, "buffer error (-5)"}, {-4, "insufficient memory (-4)"},
-      {-3, "data error (-3)"},           {-2, "stream error (-2)"}, {-1, "file error (-1)"},
-      {0, "(0)"},                        {1, "stream end (1)"},     {2, "need dictionary (2)"},
+      {-6, "incompatible version (-6)"},
+      {-5, "buffer error (-5)"},
+      {-4, "insufficient memory (-4)"},
+      {-3, "data error (-3)"},
+      {-2, "stream error (-2)"},
+      {-1, "file error (-1)"},
+      {0, "(0)"},
+      {1, "stream end (1)"},
+      {2, "need dictionary (2)"},
   };
   for (const auto& [result, description] : rows) EXPECT_EQ(dotsmith::ZlibResultDescription(result), description);
   try {

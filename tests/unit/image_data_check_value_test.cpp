@@ -27,15 +27,19 @@ testing_support::SampleImage Image() {
   return image;
 }
 
-Bytes Compressed() { return testing_support::Compress(testing_support::Scanlines(Image(), false, testing_support::CyclingFilters())); }
+Bytes Compressed() {
+  return testing_support::Compress(testing_support::Scanlines(Image(), false, testing_support::CyclingFilters()));
+}
 
-Bytes File(const Bytes& compressed) { return PngBuilder().Header(40, 30, 8, 0).ImageData(compressed).End().Data(); }
+Bytes File(const Bytes& compressed) {
+  return PngBuilder().Header(40, 30, 8, 0).ImageData(compressed).End().Data();
+}
 
 TEST(ImageDataCheckValue, WrongAdler32AfterCompleteRowsIsNoFailure) {
   const dotsmith::png::BitImage expected = Decode(File(Compressed()));
   for (const unsigned level : {0U, 6U}) {
-    Bytes compressed = testing_support::Compress(testing_support::Scanlines(Image(), false, testing_support::CyclingFilters()),
-                                                 static_cast<int>(level));
+    Bytes compressed = testing_support::Compress(
+        testing_support::Scanlines(Image(), false, testing_support::CyclingFilters()), static_cast<int>(level));
     for (std::size_t i = compressed.size() - 4; i < compressed.size(); ++i) compressed[i] ^= 0x5A;
     const dotsmith::png::BitImage decoded = Decode(File(compressed));
     ASSERT_EQ(decoded.Height(), expected.Height());

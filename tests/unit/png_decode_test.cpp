@@ -22,7 +22,9 @@ BitImage Decode(const Bytes& file) {
 }
 
 // A pattern with runs, isolated pixels and both row ends.
-bool PatternSet(std::uint32_t x, std::uint32_t y) { return ((x * 7 + y * 13) % 5) < 2 || x == y; }
+bool PatternSet(std::uint32_t x, std::uint32_t y) {
+  return ((x * 7 + y * 13) % 5) < 2 || x == y;
+}
 
 std::string BitsOf(const BitImage& image) {
   std::string text;
@@ -65,8 +67,8 @@ SampleImage PatternImage(Format format, std::uint32_t width, std::uint32_t heigh
         // Entry 1 is the only one not black; 16-bit indices select by their high byte.
         const std::uint32_t index = PatternSet(x, y) ? 1 : (format.depth > 1 && (x + y) % 2 == 1) ? 2 : 0;
         image.At(x, y) = format.depth == 16 ? (index << 8) | (x & 0xFF) : index;
-      }
-      else if (PatternSet(x, y)) image.At(x, y, (x + y) % colourChannels) = least;
+      } else if (PatternSet(x, y))
+        image.At(x, y, (x + y) % colourChannels) = least;
       if (hasAlpha) image.At(x, y, colourChannels) = (x * 31 + y) % 2 == 0 ? 0 : (format.depth == 16 ? 65535 : 255);
     }
   }
@@ -78,8 +80,7 @@ Bytes EncodeWithPalette(const SampleImage& image, bool interlaced, std::size_t p
   PngBuilder builder;
   builder.Header(image.width, image.height, image.bitDepth, image.colourType, interlaced ? 1 : 0);
   if (image.colourType == 3) builder.Palette({{0, 0, 0}, {0, 0, 1}, {0, 0, 0}});
-  builder.ImageData(testing_support::Compress(testing_support::Scanlines(image, interlaced, filters)), pieceSize)
-      .End();
+  builder.ImageData(testing_support::Compress(testing_support::Scanlines(image, interlaced, filters)), pieceSize).End();
   return builder.Data();
 }
 
@@ -96,13 +97,12 @@ TEST_P(EveryFormat, DecodesThePatternPlainAndInterlaced) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ColourTypesAndDepths, EveryFormat,
-    ::testing::Combine(::testing::Values(Format{0, 1}, Format{0, 2}, Format{0, 4}, Format{0, 8}, Format{0, 16},
-                                         Format{2, 8}, Format{2, 16}, Format{3, 1}, Format{3, 2}, Format{3, 4},
-                                         Format{3, 8}, Format{3, 16}, Format{4, 8}, Format{4, 16}, Format{6, 8},
-                                         Format{6, 16}),
-                       ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(ColourTypesAndDepths, EveryFormat,
+                         ::testing::Combine(::testing::Values(Format{0, 1}, Format{0, 2}, Format{0, 4}, Format{0, 8},
+                                                              Format{0, 16}, Format{2, 8}, Format{2, 16}, Format{3, 1},
+                                                              Format{3, 2}, Format{3, 4}, Format{3, 8}, Format{3, 16},
+                                                              Format{4, 8}, Format{4, 16}, Format{6, 8}, Format{6, 16}),
+                                            ::testing::Bool()));
 
 TEST(PngDecode, EveryFilterTypeAndUnknownTypesTakenAsStored) {
   const SampleImage image = PatternImage({2, 8}, 21, 9);
@@ -119,7 +119,8 @@ TEST(PngDecode, ImageDataSplitOverManyChunks) {
     EXPECT_EQ(BitsOf(Decode(EncodeWithPalette(image, true, pieceSize))), PatternText(40, 30)) << pieceSize;
   }
   // Empty IDAT chunks between the pieces change nothing.
-  const Bytes compressed = testing_support::Compress(testing_support::Scanlines(image, false, testing_support::CyclingFilters()));
+  const Bytes compressed =
+      testing_support::Compress(testing_support::Scanlines(image, false, testing_support::CyclingFilters()));
   const std::size_t half = compressed.size() / 2;
   PngBuilder builder;
   builder.Header(40, 30, 8, 0)
@@ -149,7 +150,8 @@ TEST(PngDecode, LargeImageDataChunkEndingInTheStreamTrailer) {
 
 TEST(PngDecode, AncillaryChunksChangeNothing) {
   const SampleImage image = PatternImage({6, 8}, 12, 4);
-  const Bytes data = testing_support::Compress(testing_support::Scanlines(image, false, testing_support::CyclingFilters()));
+  const Bytes data =
+      testing_support::Compress(testing_support::Scanlines(image, false, testing_support::CyclingFilters()));
   PngBuilder builder;
   builder.Header(12, 4, 8, 6)
       .Chunk("tRNS", {0, 0, 0, 0, 0, 0})
@@ -173,7 +175,8 @@ TEST(PngDecode, GammaTakesEffectWhereTheRulesSay) {
   // A palette image whose entry 1 is (1, 0, 0): set without gamma, clear
   // under g = 40000 when that gAMA chunk comes before PLTE.
   SampleImage indexed = SampleImage::Filled(8, 1, 8, 3, 1);
-  const Bytes indexedData = testing_support::Compress(testing_support::Scanlines(indexed, false, testing_support::AllFilters(0)));
+  const Bytes indexedData =
+      testing_support::Compress(testing_support::Scanlines(indexed, false, testing_support::AllFilters(0)));
   auto paletteFile = [&](bool gammaFirst) {
     PngBuilder builder;
     builder.Header(8, 1, 8, 3);
@@ -187,7 +190,8 @@ TEST(PngDecode, GammaTakesEffectWhereTheRulesSay) {
 
   // Grey samples of 1: the table in force at the first IDAT decides.
   SampleImage grey = SampleImage::Filled(8, 1, 8, 0, 1);
-  const Bytes greyData = testing_support::Compress(testing_support::Scanlines(grey, false, testing_support::AllFilters(0)));
+  const Bytes greyData =
+      testing_support::Compress(testing_support::Scanlines(grey, false, testing_support::AllFilters(0)));
   struct Case {
     const char* what;
     std::function<void(PngBuilder&)> beforeData;
@@ -200,7 +204,11 @@ TEST(PngDecode, GammaTakesEffectWhereTheRulesSay) {
       {"g = 40000", [](PngBuilder& b) { b.Gamma(40000); }, "00000000\n"},
       {"g = 40000 then g = 0", [](PngBuilder& b) { b.Gamma(40000).Gamma(0); }, "00000000\n"},
       {"g = 40000 then g = 100000", [](PngBuilder& b) { b.Gamma(40000).Gamma(100000); }, "11111111\n"},
-      {"5 data bytes count as g = 1", [](PngBuilder& b) { b.Chunk("gAMA", {0, 0, 0xB1, 0x8F, 0}); }, "00000000\n"},
+      {"5 data bytes count as g = 1",
+       [](PngBuilder& b) {
+         b.Chunk("gAMA", {0, 0, 0xB1, 0x8F, 0});
+       },
+       "00000000\n"},
   };
   for (const Case& c : cases) {
     PngBuilder builder;
@@ -218,15 +226,18 @@ TEST(PngDecode, IndexedPixelsWithoutPaletteOrBeyondItAreBlack) {
   const SampleImage image = SampleImage::Filled(4, 1, 8, 3, 0);
   SampleImage mixed = image;
   mixed.samples = {0, 1, 2, 200};
-  const Bytes data = testing_support::Compress(testing_support::Scanlines(mixed, false, testing_support::AllFilters(0)));
+  const Bytes data =
+      testing_support::Compress(testing_support::Scanlines(mixed, false, testing_support::AllFilters(0)));
   EXPECT_EQ(BitsOf(Decode(PngBuilder().Header(4, 1, 8, 3).ImageData(data).End().Data())), "0000\n");
-  EXPECT_EQ(BitsOf(Decode(PngBuilder().Header(4, 1, 8, 3).Palette({{9, 9, 9}, {0, 0, 0}}).ImageData(data).End().Data())),
-            "1000\n");
+  EXPECT_EQ(
+      BitsOf(Decode(PngBuilder().Header(4, 1, 8, 3).Palette({{9, 9, 9}, {0, 0, 0}}).ImageData(data).End().Data())),
+      "1000\n");
 }
 
 TEST(PngDecode, EmptyImages) {
   // Width 0: one filter byte per row.
-  const BitImage narrow = Decode(PngBuilder().Header(0, 3, 8, 0).ImageData(testing_support::Compress({0, 0, 0})).End().Data());
+  const BitImage narrow =
+      Decode(PngBuilder().Header(0, 3, 8, 0).ImageData(testing_support::Compress({0, 0, 0})).End().Data());
   EXPECT_EQ(narrow.Width(), 0U);
   EXPECT_EQ(narrow.Height(), 3U);
   // Height 0: no rows at all.

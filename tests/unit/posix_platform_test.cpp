@@ -41,9 +41,9 @@ TEST(PosixPlatform, JoinAndNormaliseResolvesTheTextAlone) {
 
 TEST(PosixPlatform, ErrnoMapsOntoTheWindowsNumbering) {
   const std::pair<int, platform::ErrorCode> rows[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},  {EPERM, 5},
-      {EISDIR, 5}, {EBADF, 6},   {ENOMEM, 8},  {EROFS, 19},   {ETXTBSY, 32}, {EEXIST, 80},
-      {EINVAL, 87}, {EPIPE, 109}, {ENOSPC, 112}, {EDQUOT, 112}, {EFBIG, 223}, {EIO, 1117},
+      {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},   {EPERM, 5},
+      {EISDIR, 5},  {EBADF, 6},   {ENOMEM, 8},   {EROFS, 19},   {ETXTBSY, 32}, {EEXIST, 80},
+      {EINVAL, 87}, {EPIPE, 109}, {ENOSPC, 112}, {EDQUOT, 112}, {EFBIG, 223},  {EIO, 1117},
   };
   for (const auto& [error, code] : rows) EXPECT_EQ(platform::ErrorCodeFromErrno(error), code) << error;
   // Back again for the system's description: each code to the errno that describes it best.

@@ -88,8 +88,12 @@ constexpr std::uint32_t kWidth = 8;
 constexpr std::uint32_t kHeight = 2;
 const Bytes kRows(std::size_t{kHeight} * (kWidth + 1), 0);
 
-PngBuilder WithHeader() { return std::move(PngBuilder().Header(kWidth, kHeight, 8, 0)); }
-Bytes Good() { return testing_support::Compress(kRows); }
+PngBuilder WithHeader() {
+  return std::move(PngBuilder().Header(kWidth, kHeight, 8, 0));
+}
+Bytes Good() {
+  return testing_support::Compress(kRows);
+}
 
 // A chunk's bytes with one data bit flipped but the check value of the original.
 Bytes Damaged(std::string_view type, const Bytes& data, std::size_t byte) {
@@ -101,7 +105,9 @@ Bytes Damaged(std::string_view type, const Bytes& data, std::size_t byte) {
 }
 
 // A stored (uncompressed) zlib stream: every data byte can change and it still inflates.
-Bytes Stored() { return testing_support::Compress(kRows, 0); }
+Bytes Stored() {
+  return testing_support::Compress(kRows, 0);
+}
 
 Bytes WithPresetDictionary(const Bytes& data) {
   z_stream stream{};
@@ -126,38 +132,56 @@ struct Row {
   std::string expected;
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.fault; }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.fault;
+}
 
 // The fault as the test's name, letters and digits only.
 std::string RowName(const ::testing::TestParamInfo<Row>& row) {
   std::string name;
-  for (const char c : std::string_view(row.param.fault)) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  for (const char c : std::string_view(row.param.fault))
+    name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
   return name;
 }
 
 class ReaderFailure : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ReaderFailure, GivesTheExpectedLine) { EXPECT_EQ(Verdict(GetParam().file()), GetParam().expected); }
+TEST_P(ReaderFailure, GivesTheExpectedLine) {
+  EXPECT_EQ(Verdict(GetParam().file()), GetParam().expected);
+}
 
 const Bytes kSignature{137, 80, 78, 71, 13, 10, 26, 10};
 
 INSTANTIATE_TEST_SUITE_P(
     Header, ReaderFailure,
-    ::testing::Values(
-        Row{"empty file", [] { return Bytes{}; }, kInvalidFileHeader},
-        Row{"seven bytes", [] { return Slice(kSignature, 0, 7); }, kInvalidFileHeader},
-        Row{"wrong signature byte", [] {
-              Bytes file = WithHeader().ImageData(Good()).End().Data();
-              file[1] = 'Q';
-              return file;
-            }, kInvalidFileHeader},
-        Row{"signature alone", [] { return kSignature; }, kUnexpectedEnd},
-        Row{"ends after a complete chunk", [] { return WithHeader().Data(); }, kUnexpectedEnd},
-        Row{"ends after image data", [] { return WithHeader().ImageData(Good()).Data(); }, kUnexpectedEnd},
-        Row{"ends inside a length", [] { return WithHeader().Raw({0, 0}).Data(); }, kUnexpectedEnd},
-        Row{"ends inside a type", [] { return WithHeader().Raw({0, 0, 0, 0, 'I', 'E'}).Data(); }, kUnexpectedEnd},
-        Row{"ends inside the first chunk's type", [] { return PngBuilder().Raw({0, 0, 0, 13, 'I'}).Data(); },
-            kUnexpectedEnd}),
+    ::testing::Values(Row{"empty file", [] { return Bytes{}; }, kInvalidFileHeader},
+                      Row{"seven bytes", [] { return Slice(kSignature, 0, 7); }, kInvalidFileHeader},
+                      Row{"wrong signature byte",
+                          [] {
+                            Bytes file = WithHeader().ImageData(Good()).End().Data();
+                            file[1] = 'Q';
+                            return file;
+                          },
+                          kInvalidFileHeader},
+                      Row{"signature alone", [] { return kSignature; }, kUnexpectedEnd},
+                      Row{"ends after a complete chunk", [] { return WithHeader().Data(); }, kUnexpectedEnd},
+                      Row{"ends after image data", [] { return WithHeader().ImageData(Good()).Data(); },
+                          kUnexpectedEnd},
+                      Row{"ends inside a length",
+                          [] {
+                            return WithHeader().Raw({0, 0}).Data();
+                          },
+                          kUnexpectedEnd},
+                      Row{"ends inside a type",
+                          [] {
+                            return WithHeader().Raw({0, 0, 0, 0, 'I', 'E'}).Data();
+                          },
+                          kUnexpectedEnd},
+                      Row{"ends inside the first chunk's type",
+                          [] {
+                            return PngBuilder().Raw({0, 0, 0, 13, 'I'}).Data();
+                          },
+                          kUnexpectedEnd}),
     RowName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,42 +194,69 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ABCD with a correct check value",
             [] { return WithHeader().Chunk("ABCD", {1}).ImageData(Good()).End().Data(); }, kUnknownCritical},
         Row{"ABCD with a wrong check value, data unread",
-            [] { return WithHeader().ChunkWithCrc("ABCD", {1}, 0).ImageData(Good()).End().Data(); },
-            kUnknownCritical},
+            [] { return WithHeader().ChunkWithCrc("ABCD", {1}, 0).ImageData(Good()).End().Data(); }, kUnknownCritical},
         Row{"ABCD declaring more than the file holds",
-            [] { return WithHeader().Raw({0x7F, 0, 0, 0, 'A', 'B', 'C', 'D', 1}).Data(); }, kUnknownCritical},
-        Row{"ABCD after the image data",
-            [] { return WithHeader().ImageData(Good()).Chunk("ABCD", {}).End().Data(); }, kUnknownCritical},
+            [] {
+              return WithHeader().Raw({0x7F, 0, 0, 0, 'A', 'B', 'C', 'D', 1}).Data();
+            },
+            kUnknownCritical},
+        Row{"ABCD after the image data", [] { return WithHeader().ImageData(Good()).Chunk("ABCD", {}).End().Data(); },
+            kUnknownCritical},
         Row{"abcd with a correct check value",
-            [] { return WithHeader().Chunk("abcd", {1, 2}).ImageData(Good()).End().Data(); }, kLoads},
+            [] {
+              return WithHeader().Chunk("abcd", {1, 2}).ImageData(Good()).End().Data();
+            },
+            kLoads},
         Row{"abcd with a wrong check value",
-            [] { return WithHeader().ChunkWithCrc("abcd", {1, 2}, 7).ImageData(Good()).End().Data(); },
+            [] {
+              return WithHeader().ChunkWithCrc("abcd", {1, 2}, 7).ImageData(Good()).End().Data();
+            },
             kInvalidCrc},
         Row{"type byte 0 counts as ancillary",
             [] {
               return WithHeader().ChunkWithCrc(std::string_view("\0BCD", 4), {1}, 7).ImageData(Good()).End().Data();
             },
             kInvalidCrc},
-        Row{"damaged tEXt", [] { return WithHeader().Raw(Damaged("tEXt", {'a', 0, 'b'}, 2)).ImageData(Good()).End().Data(); },
+        Row{"damaged tEXt",
+            [] {
+              return WithHeader().Raw(Damaged("tEXt", {'a', 0, 'b'}, 2)).ImageData(Good()).End().Data();
+            },
             kInvalidCrc},
         Row{"damaged cHRM is skipped unread",
             [] { return WithHeader().ChunkWithCrc("cHRM", Bytes(32, 1), 0).ImageData(Good()).End().Data(); }, kLoads},
         Row{"cHRM declaring more than the file holds is skipped",
-            [] { return WithHeader().Raw({0x7F, 0, 0, 0, 'c', 'H', 'R', 'M', 1, 2}).Data(); }, kUnexpectedEnd},
+            [] {
+              return WithHeader().Raw({0x7F, 0, 0, 0, 'c', 'H', 'R', 'M', 1, 2}).Data();
+            },
+            kUnexpectedEnd},
         Row{"damaged IDAT after the image data is skipped unread",
-            [] { return WithHeader().ImageData(Good()).ChunkWithCrc("IDAT", {9, 9, 9}, 0).End().Data(); }, kLoads},
+            [] {
+              return WithHeader().ImageData(Good()).ChunkWithCrc("IDAT", {9, 9, 9}, 0).End().Data();
+            },
+            kLoads},
         Row{"damaged IEND", [] { return WithHeader().ImageData(Good()).ChunkWithCrc("IEND", {}, 1).Data(); },
             kInvalidCrc},
         Row{"IEND ends the walk; what follows is ignored",
-            [] { return WithHeader().ImageData(Good()).End().Raw({0, 0, 0, 1, 'A', 'B'}).Data(); }, kLoads},
+            [] {
+              return WithHeader().ImageData(Good()).End().Raw({0, 0, 0, 1, 'A', 'B'}).Data();
+            },
+            kLoads},
         Row{"IEND straight after IHDR", [] { return WithHeader().End().Data(); }, kNoImageData},
-        Row{"IEND after other chunks but no IDAT", [] { return WithHeader().Chunk("tEXt", {'a', 0}).End().Data(); },
+        Row{"IEND after other chunks but no IDAT",
+            [] {
+              return WithHeader().Chunk("tEXt", {'a', 0}).End().Data();
+            },
             kNoImageData},
         Row{"huge tEXt in a tiny file",
-            [] { return WithHeader().Raw({0x7F, 0xFF, 0xFF, 0xFE, 't', 'E', 'X', 't', 1, 2, 3}).Data(); },
+            [] {
+              return WithHeader().Raw({0x7F, 0xFF, 0xFF, 0xFE, 't', 'E', 'X', 't', 1, 2, 3}).Data();
+            },
             kInvalidCrc},
         Row{"file ends inside a check value",
-            [] { return WithHeader().Raw({0, 0, 0, 1, 't', 'E', 'X', 't', 'a', 0, 0}).Data(); }, kInvalidCrc}),
+            [] {
+              return WithHeader().Raw({0, 0, 0, 1, 't', 'E', 'X', 't', 'a', 0, 0}).Data();
+            },
+            kInvalidCrc}),
     RowName);
 
 // The largest declared length: one more byte cannot be had on a 32-bit system.
@@ -234,9 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
             kLoads},
         Row{"damaged header, checked before its content",
             [] { return PngBuilder().Raw(Damaged("IHDR", IhdrData(8, 2), 10)).Data(); }, kInvalidCrc},
-        Row{"width 65535", [] {
-              return PngBuilder().Header(65535, 1, 1, 0).ImageData(testing_support::Compress(Bytes(8193, 0))).End().Data();
-            }, kLoads},
+        Row{"width 65535",
+            [] {
+              return PngBuilder()
+                  .Header(65535, 1, 1, 0)
+                  .ImageData(testing_support::Compress(Bytes(8193, 0)))
+                  .End()
+                  .Data();
+            },
+            kLoads},
         Row{"width 65536", [] { return PngBuilder().Header(65536, 1, 1, 0).Data(); }, kSizeExceeds},
         Row{"height 65536", [] { return PngBuilder().Header(1, 65536, 1, 0).Data(); }, kSizeExceeds},
         Row{"width 4294967295 is not negative", [] { return PngBuilder().Header(4294967295U, 1, 1, 0).Data(); },
@@ -255,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"interlace before the colour type test", [] { return PngBuilder().Header(8, 2, 4, 2, 2).Data(); },
             kUnknownInterlace},
         Row{"a repeated header is tested too",
-            [] { return WithHeader().Header(8, 2, 8, 0, 0, 1).ImageData(Good()).End().Data(); },
-            kUnknownCompression}),
+            [] { return WithHeader().Header(8, 2, 8, 0, 0, 1).ImageData(Good()).End().Data(); }, kUnknownCompression}),
     RowName);
 
 Bytes PaletteFile(std::size_t paletteBytes) {
@@ -274,15 +330,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PLTE of 770 bytes", [] { return PaletteFile(770); }, kInvalidPalette},
         Row{"PLTE of 771 bytes", [] { return PaletteFile(771); }, kInvalidPalette},
         Row{"PLTE of 4 bytes", [] { return PaletteFile(4); }, kInvalidPalette},
-        Row{"PLTE in a grey image is tested too", [] {
-              return WithHeader().Chunk("PLTE", Bytes(5, 0)).ImageData(Good()).End().Data();
-            }, kInvalidPalette},
+        Row{"PLTE in a grey image is tested too",
+            [] { return WithHeader().Chunk("PLTE", Bytes(5, 0)).ImageData(Good()).End().Data(); }, kInvalidPalette},
         Row{"damaged PLTE, checked before its length",
             [] { return WithHeader().Raw(Damaged("PLTE", Bytes(5, 0), 1)).Data(); }, kInvalidCrc},
         Row{"tRNS of 256 bytes", [] { return TransparencyFile(256); }, kLoads},
         Row{"tRNS of 257 bytes", [] { return TransparencyFile(257); }, kInvalidPalette},
         Row{"damaged tRNS", [] { return WithHeader().Raw(Damaged("tRNS", Bytes(300, 0), 299)).Data(); }, kInvalidCrc},
-        Row{"damaged gAMA", [] { return WithHeader().Raw(Damaged("gAMA", {0, 0, 0xB1, 0x8F}, 3)).Data(); },
+        Row{"damaged gAMA",
+            [] {
+              return WithHeader().Raw(Damaged("gAMA", {0, 0, 0xB1, 0x8F}, 3)).Data();
+            },
             kInvalidCrc},
         Row{"indexed image without PLTE", [] { return PngBuilder().Header(8, 2, 8, 3).ImageData(Good()).End().Data(); },
             kLoads}),
@@ -313,67 +371,94 @@ INSTANTIATE_TEST_SUITE_P(
                   .Data();
             },
             kMissingIdat},
-        Row{"first IDAT piece damaged", [] {
+        Row{"first IDAT piece damaged",
+            [] {
               const Bytes data = Good();
               return WithHeader()
                   .ChunkWithCrc("IDAT", Slice(data, 0, 4), 0)
                   .Chunk("IDAT", Slice(data, 4, data.size()))
                   .End()
                   .Data();
-            }, kInvalidCrc},
-        Row{"zlib header check fails", [] {
+            },
+            kInvalidCrc},
+        Row{"zlib header check fails",
+            [] {
               Bytes data = Good();
               data[1] ^= 1;
               return WithHeader().ImageData(data).End().Data();
-            }, kZlibError + "data error (-3)"},
-        Row{"undecodable data reported before the damaged check value", [] {
+            },
+            kZlibError + "data error (-3)"},
+        Row{"undecodable data reported before the damaged check value",
+            [] {
               const Bytes good = Good();
               Bytes data = good;
               data[2] |= 0x06;  // block type 3 does not exist
               return WithHeader().ChunkWithCrc("IDAT", data, testing_support::Crc32("IDAT", good)).End().Data();
-            }, kZlibError + "data error (-3)"},
+            },
+            kZlibError + "data error (-3)"},
         Row{"preset dictionary", [] { return WithHeader().ImageData(WithPresetDictionary(kRows)).End().Data(); },
             kZlibError + "need dictionary (2)"},
-        Row{"wrong Adler-32 with complete rows", [] {
+        Row{"wrong Adler-32 with complete rows",
+            [] {
               Bytes data = Good();
               data.back() ^= 0xFF;
               return WithHeader().ImageData(data).End().Data();
-            }, kLoads},
-        Row{"no Adler-32 at all with complete rows", [] {
+            },
+            kLoads},
+        Row{"no Adler-32 at all with complete rows",
+            [] {
               const Bytes data = Good();
               return WithHeader().ImageData(Slice(data, 0, data.size() - 4)).End().Data();
-            }, kLoads},
-        Row{"flipped bit in data that still inflates", [] {
+            },
+            kLoads},
+        Row{"flipped bit in data that still inflates",
+            [] {
               const Bytes good = Stored();
               Bytes data = good;
               data[8] ^= 0x10;  // a stored row byte
               return WithHeader().ChunkWithCrc("IDAT", data, testing_support::Crc32("IDAT", good)).End().Data();
-            }, kInvalidCrc},
-        Row{"stream ends before the last row, bytes remaining", [] {
-              return WithHeader().ImageData(Concat(testing_support::Compress(Slice(kRows, 0, 9)), {1, 2, 3})).End().Data();
-            }, kMissingIdat},
-        Row{"stream ends before the last row, more IDAT following", [] {
+            },
+            kInvalidCrc},
+        Row{"stream ends before the last row, bytes remaining",
+            [] {
+              return WithHeader()
+                  .ImageData(Concat(testing_support::Compress(Slice(kRows, 0, 9)), {1, 2, 3}))
+                  .End()
+                  .Data();
+            },
+            kMissingIdat},
+        Row{"stream ends before the last row, more IDAT following",
+            [] {
               return WithHeader()
                   .ImageData(testing_support::Compress(Slice(kRows, 0, 9)))
                   .Chunk("IDAT", {1, 2, 3})
                   .End()
                   .Data();
-            }, kMissingIdat},
-        Row{"file ends inside the image data", [] {
+            },
+            kMissingIdat},
+        Row{"file ends inside the image data",
+            [] {
               const Bytes data = Stored();
-              return WithHeader().Raw(testing_support::BigEndian32(static_cast<std::uint32_t>(data.size())))
+              return WithHeader()
+                  .Raw(testing_support::BigEndian32(static_cast<std::uint32_t>(data.size())))
                   .Raw({'I', 'D', 'A', 'T'})
                   .Raw(Slice(data, 0, 10))
                   .Data();
-            }, kInvalidCrc},
-        Row{"file ends inside the last IDAT check value", [] {
+            },
+            kInvalidCrc},
+        Row{"file ends inside the last IDAT check value",
+            [] {
               const Bytes file = WithHeader().ImageData(Good()).Data();
               return Slice(file, 0, file.size() - 2);
-            }, kInvalidCrc},
-        Row{"huge IDAT in a tiny file",
-            [] { return WithHeader().Raw({0xFF, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'}).Raw(Good()).Data(); },
+            },
             kInvalidCrc},
-        Row{"empty IDAT chunks between the pieces", [] {
+        Row{"huge IDAT in a tiny file",
+            [] {
+              return WithHeader().Raw({0xFF, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'}).Raw(Good()).Data();
+            },
+            kInvalidCrc},
+        Row{"empty IDAT chunks between the pieces",
+            [] {
               const Bytes data = Good();
               return WithHeader()
                   .Chunk("IDAT", {})
@@ -382,36 +467,41 @@ INSTANTIATE_TEST_SUITE_P(
                   .Chunk("IDAT", Slice(data, 5, data.size()))
                   .End()
                   .Data();
-            }, kLoads}),
+            },
+            kLoads}),
     RowName);
 
 // A file with two faults reports the one met first.
 INSTANTIATE_TEST_SUITE_P(
     FirstFaultWins, ReaderFailure,
     ::testing::Values(
-        Row{"bad signature before a missing header", [] { return Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}; }, kInvalidFileHeader},
+        Row{"bad signature before a missing header", [] { return Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}; },
+            kInvalidFileHeader},
         Row{"header not first before an unknown critical chunk", [] { return PngBuilder().Chunk("ABCD", {}).Data(); },
             kIhdrNotFirst},
         Row{"damaged abcd before ABCD",
             [] { return WithHeader().ChunkWithCrc("abcd", {}, 0).Chunk("ABCD", {}).Data(); }, kInvalidCrc},
         Row{"ABCD before damaged abcd",
             [] { return WithHeader().Chunk("ABCD", {}).ChunkWithCrc("abcd", {}, 0).Data(); }, kUnknownCritical},
-        Row{"bad palette before bad image data", [] {
+        Row{"bad palette before bad image data",
+            [] {
               Bytes data = Good();
               data[0] = 0;
               return WithHeader().Chunk("PLTE", {1}).ImageData(data).End().Data();
-            }, kInvalidPalette},
-        Row{"bad image data before a bad palette after it", [] {
+            },
+            kInvalidPalette},
+        Row{"bad image data before a bad palette after it",
+            [] {
               Bytes data = Good();
               data[1] ^= 1;
               return WithHeader().ImageData(data).Chunk("PLTE", {1}).End().Data();
-            }, kZlibError + "data error (-3)"},
-        Row{"damaged header before its bad size", [] {
-              return PngBuilder().Raw(Damaged("IHDR", IhdrData(70000, 2), 0)).Data();
-            }, kInvalidCrc},
-        Row{"missing image parts before no image data", [] {
-              return WithHeader().ImageData(testing_support::Compress(Slice(kRows, 0, 9))).End().Data();
-            }, kMissingIdat}),
+            },
+            kZlibError + "data error (-3)"},
+        Row{"damaged header before its bad size",
+            [] { return PngBuilder().Raw(Damaged("IHDR", IhdrData(70000, 2), 0)).Data(); }, kInvalidCrc},
+        Row{"missing image parts before no image data",
+            [] { return WithHeader().ImageData(testing_support::Compress(Slice(kRows, 0, 9))).End().Data(); },
+            kMissingIdat}),
     RowName);
 
 }  // namespace

@@ -71,9 +71,17 @@ struct Case {
 // Every case at a boundary: limits on and off block edges, text that fits
 // exactly, ends in a partial block past the limit, spans several batches.
 constexpr Case kCases[] = {
-    {1000, 5000, 8192},  {1000, 1000, 8192}, {1000, 999, 8192},       {1024, 1100, 8192},
-    {1050, 1100, 8192},  {1000, 5000, 3},    {40000, 100000, 5},      {4096, 4096 + 1, 1},
-    {3 * kBlock, 3 * kBlock + 50, 2}, {(1 << 20) + 77, 3 << 20, 8192}, {0, 10, 8192},
+    {1000, 5000, 8192},
+    {1000, 1000, 8192},
+    {1000, 999, 8192},
+    {1024, 1100, 8192},
+    {1050, 1100, 8192},
+    {1000, 5000, 3},
+    {40000, 100000, 5},
+    {4096, 4096 + 1, 1},
+    {3 * kBlock, 3 * kBlock + 50, 2},
+    {(1 << 20) + 77, 3 << 20, 8192},
+    {0, 10, 8192},
 };
 
 // A file size limit for this process: writes past it fail with EFBIG.

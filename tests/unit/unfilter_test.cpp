@@ -37,7 +37,9 @@ Bytes TextbookUnfilter(std::uint8_t type, Bytes row, const Bytes& prior, std::si
 TEST(Unfilter, EveryTypeAndPixelWidthMatchesTheDefinition) {
   std::mt19937 random(12345);
   // Small values make ties in Paeth's distances common.
-  const auto sample = [&random](bool small) { return static_cast<std::uint8_t>(small ? random() % 4 : random() % 256); };
+  const auto sample = [&random](bool small) {
+    return static_cast<std::uint8_t>(small ? random() % 4 : random() % 256);
+  };
   for (const std::size_t bpp : std::initializer_list<std::size_t>{1U, 2U, 3U, 4U, 6U, 8U}) {
     for (const std::size_t pixels : std::initializer_list<std::size_t>{1U, 2U, 5U, 37U}) {
       for (const bool small : {false, true}) {
