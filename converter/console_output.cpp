@@ -1,6 +1,9 @@
 #include "console_output.h"
 
+#include <algorithm>
+
 #include "failures.h"
+#include "text/text_file.h"
 
 namespace dotsmith {
 namespace {
@@ -20,11 +23,26 @@ void ConsoleOutput::WriteLine(platform::NativeStringView line) {
   std::string text = interactive_ ? platform::ToConsoleText(line) : platform::ToFileText(line);
   text.append("\r\n");
   if (!interactive_) {
-    pending_.append(text);
+    Buffer(text);
     return;
   }
   const platform::ErrorCode error = stream_.Write(text);
   if (error != 0) RaiseInOutError(error, {});
+}
+
+// A redirected stream is a text file like the output file: its buffer goes
+// out whenever it is full, and a refused block ends the write statement.
+void ConsoleOutput::Buffer(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t count = std::min(text.size(), TextFile::kBlockSize - pending_.size());
+    pending_.append(text.substr(0, count));
+    text.remove_prefix(count);
+    if (pending_.size() == TextFile::kBlockSize) {
+      const platform::ErrorCode error = stream_.Write(pending_);
+      pending_.clear();
+      if (error != 0) RaiseInOutError(error, {});
+    }
+  }
 }
 
 void ConsoleOutput::Close() noexcept {

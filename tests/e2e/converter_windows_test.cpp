@@ -166,4 +166,28 @@ TEST_F(WindowsStandardOutput, ConsoleGetsItsOutputCodePage) {
   EXPECT_EQ(console.Screen(30), L"Usage: Dotsmith <filename.png>");
 }
 
+// Redirected output is a text file with a 128-byte buffer: a failure line that
+// fills a block which the pipe refuses is reported on standard error with the
+// system's code and status 1; a shorter line is dropped silently at the end.
+TEST_F(WindowsStandardOutput, PipeWithoutReaderRefusesTheFailureLineButNotTheUsageLine) {
+  // The code that the system gives a write into a pipe whose reader has gone.
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, nullptr, 0));
+  ::CloseHandle(read);
+  DWORD put = 0;
+  EXPECT_FALSE(::WriteFile(write, "x", 1, &put, nullptr));
+  const DWORD code = ::GetLastError();
+  ::CloseHandle(write);
+
+  testing_support::WriteFile(scratch_.Path() / "bad.png", {'x'});  // its failure line is longer than one block
+  const auto refused = RunConverter(L"bad.png", scratch_.Path(), OutputTo::PipeWithoutReader);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Exception EInOutError in module Dotsmith.exe at 00000000.\r\nI/O error " +
+                             std::to_string(code) + ".\r\n\r\n");
+  const auto usage = RunConverter(L"", scratch_.Path(), OutputTo::PipeWithoutReader);
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.err, "");
+}
+
 }  // namespace

@@ -262,22 +262,51 @@ TEST_F(FailureReport, ClosedStandardOutputGivesTheReportOnStandardError) {
   EXPECT_TRUE(fs::exists(File("ok.c")));
 }
 
-TEST_F(FailureReport, UnwritableRedirectedOutputIsDroppedSilently) {
-  const ProgramResult full = Run({"missing.png"}, [] { StandardOutputTo("/dev/full"); });
-  EXPECT_EQ(full.status, 0);
-  EXPECT_EQ(full.err, "");
-  const ProgramResult usage = Run({}, [] { StandardOutputTo("/dev/full"); });
-  EXPECT_EQ(usage.status, 0);
-  EXPECT_EQ(usage.err, "");
-  // A pipe whose reader has gone: no signal ends the run either.
-  const ProgramResult broken = Run({"missing.png"}, [] {
+// Redirected standard output goes through a 128-byte buffer: a line that fills
+// it hands the block over during its write, and a refused block is a failure
+// of the failure line itself; text still buffered at the end is dropped silently.
+TEST_F(FailureReport, RedirectedOutputThatRefusesAFullBlockGivesTheReportOnStandardError) {
+  Write("bad.png", Bytes{'x'});  // its failure line is longer than one block
+  const auto openFailure = [this](const std::string& name) {
+    return "EFOpenError: Cannot open file \"" + File(name).string() + "\". No such file or directory\r\n";
+  };
+  ASSERT_LT(openFailure("").size(), 127U) << "the scratch directory's path is too long for the boundary cases";
+  const std::string fillsTheBlock(128 - openFailure("").size(), 'm');  // a line of exactly 128 bytes
+  const std::string oneShort = fillsTheBlock.substr(1);
+
+  const auto toFullDevice = [] { StandardOutputTo("/dev/full"); };
+  const auto toPipeWithoutReader = [] {
     int ends[2];
     if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) ::_exit(125);
     ::close(ends[0]);
     ::close(ends[1]);
-  });
-  EXPECT_EQ(broken.status, 0);
-  EXPECT_EQ(broken.err, "");
+  };
+  const std::string fullDisk = "Exception EInOutError in module Dotsmith at 00000000.\r\nI/O error 112.\r\n\r\n";
+  // EPIPE stands for the Windows code of a pipe that has been ended.
+  const std::string brokenPipe = "Exception EInOutError in module Dotsmith at 00000000.\r\nI/O error 109.\r\n\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::function<void()> beforeStart;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"bad.png"}, toFullDevice, 1, fullDisk},
+      {{"bad.png"}, toPipeWithoutReader, 1, brokenPipe},
+      {{fillsTheBlock}, toFullDevice, 1, fullDisk},
+      {{oneShort}, toFullDevice, 0, ""},
+      {{}, toFullDevice, 0, ""},  // the usage line stays in the buffer until the end
+      {{}, toPipeWithoutReader, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string argument = c.arguments.empty() ? "(none)" : c.arguments.front();
+    const ProgramResult result = Run(c.arguments, c.beforeStart);
+    EXPECT_EQ(result.status, c.status) << argument;
+    EXPECT_EQ(result.err, c.err) << argument;
+  }
+  // The same lines reach a pipe that is read, whole.
+  ExpectFailureLine(Run({fillsTheBlock}), openFailure(fillsTheBlock));
+  ExpectFailureLine(Run({oneShort}), openFailure(oneShort));
 }
 
 }  // namespace

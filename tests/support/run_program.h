@@ -26,9 +26,10 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::function<void()>& beforeStart);
 #else
-// Where the started program's standard output goes: a pipe, a file (read back
-// into `out` afterwards) or the test process's console (standard error too).
-enum class OutputTo { Pipe, File, Console };
+// Where the started program's standard output goes: a pipe, a pipe whose
+// reader has gone before the start, a file (read back into `out` afterwards)
+// or the test process's console (standard error too).
+enum class OutputTo { Pipe, PipeWithoutReader, File, Console };
 
 // Starts `program` with exactly `commandLine`, its own name included, as Windows hands it over.
 ProgramResult RunCommandLine(const std::filesystem::path& program, const std::wstring& commandLine,

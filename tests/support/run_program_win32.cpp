@@ -122,7 +122,10 @@ ProgramResult RunCommandLine(const std::filesystem::path& program, const std::ws
   startup.hStdInput = nullptr;
   startup.hStdOutput = out.write.Get();
   startup.hStdError = err.write.Get();
-  if (where == OutputTo::File) {
+  if (where == OutputTo::PipeWithoutReader) {
+    out.read.Close();
+    out.open = false;
+  } else if (where == OutputTo::File) {
     file = OutputFile();
     startup.hStdOutput = file.Get();
   } else if (where == OutputTo::Console) {
