@@ -31,7 +31,7 @@ private:
 // A class name usable as a template argument.
 template <std::size_t N>
 struct ClassNameLiteral {
-  constexpr ClassNameLiteral(const char (&text)[N]) {  // NOLINT(google-explicit-constructor)
+  constexpr ClassNameLiteral(const char (&text)[N]) {
     for (std::size_t i = 0; i < N; ++i) value[i] = text[i];
   }
   char value[N]{};
@@ -51,20 +51,17 @@ using EFOpenError = NamedException<"EFOpenError", EFileStreamError>;
 using EHeapException = NamedException<"EHeapException">;
 using EOutOfMemory = NamedException<"EOutOfMemory", EHeapException>;
 
-using EPNGInvalidFileHeader = NamedException<"EPNGInvalidFileHeader">;
-using EPngUnexpectedEnd = NamedException<"EPngUnexpectedEnd">;
-using EPNGIHDRNotFirst = NamedException<"EPNGIHDRNotFirst">;
-using EPNGUnknownCriticalChunk = NamedException<"EPNGUnknownCriticalChunk">;
-using EPngInvalidCRC = NamedException<"EPngInvalidCRC">;
-using EPngInvalidIHDR = NamedException<"EPngInvalidIHDR">;
-using EPNGSizeExceeds = NamedException<"EPNGSizeExceeds">;
-using EPNGUnknownCompression = NamedException<"EPNGUnknownCompression">;
-using EPNGUnknownInterlace = NamedException<"EPNGUnknownInterlace">;
-using EPNGOutMemory = NamedException<"EPNGOutMemory">;
-using EPNGInvalidPalette = NamedException<"EPNGInvalidPalette">;
-using EPNGZLIBError = NamedException<"EPNGZLIBError">;
-using EPNGMissingMultipleIDAT = NamedException<"EPNGMissingMultipleIDAT">;
-using EPNGNoImageData = NamedException<"EPNGNoImageData">;
+// A fault of the PNG reader as the user sees it: the class name and the
+// message that reader_failures.cpp gives the fault.
+class ReaderFailure final : public Exception {
+public:
+  ReaderFailure(std::string_view className, NativeString message)
+      : Exception(std::move(message)), className_(className) {}
+  [[nodiscard]] std::string_view ClassName() const noexcept override { return className_; }
+
+private:
+  std::string_view className_;  // a text of the table, which lives as long as the program
+};
 
 // An I/O failure of the text-file writer, carrying the code its message came from.
 class EInOutError : public Exception {

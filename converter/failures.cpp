@@ -1,6 +1,5 @@
 #include "failures.h"
 
-#include <array>
 #include <string>
 
 #include "messages.h"
@@ -50,43 +49,14 @@ void RaiseInOutError(platform::ErrorCode code, platform::NativeStringView name) 
   throw EInOutError(InOutErrorMessage(code, name), code);
 }
 
-std::string_view ZlibResultDescription(int result) {
-  static constexpr std::array<std::string_view, 9> kDescriptions{"incompatible version (-6)",
-                                                                 "buffer error (-5)",
-                                                                 "insufficient memory (-4)",
-                                                                 "data error (-3)",
-                                                                 "stream error (-2)",
-                                                                 "file error (-1)",
-                                                                 "(0)",
-                                                                 "stream end (1)",
-                                                                 "need dictionary (2)"};
-  const int index = result + 6;
-  if (index < 0 || index >= static_cast<int>(kDescriptions.size())) return {};
-  return kDescriptions[static_cast<std::size_t>(index)];
-}
-
-void RaiseZlibError(int result) {
-  std::string message(messages::kZlibError);
-  message.append(ZlibResultDescription(result));
-  Raise<EPNGZLIBError>(message);
-}
-
-NativeString SysErrorMessage(platform::ErrorCode code) {
-  return WithoutTrailingBlanksAndFullStops(platform::SystemErrorText(code));
-}
-
 NativeString WithoutTrailingBlanksAndFullStops(NativeString text) {
   while (!text.empty() && (static_cast<unsigned>(text.back()) <= 32U || text.back() == '.')) text.pop_back();
   return text;
 }
 
-NativeString ExpandFileName(platform::NativeStringView path) {
-  return platform::AbsolutePath(path);
-}
-
 void RaiseOpenError(platform::NativeStringView path, platform::ErrorCode code) {
-  const NativeString absolute = ExpandFileName(path);
-  const NativeString reason = SysErrorMessage(code);
+  const NativeString absolute = platform::AbsolutePath(path);
+  const NativeString reason = WithoutTrailingBlanksAndFullStops(platform::SystemErrorText(code));
   throw EFOpenError(FormatTemplate(messages::kOpenFailed, {absolute, reason}));
 }
 

@@ -1,15 +1,14 @@
 #include "process_png.h"
 
 #include "file_names.h"
-#include "png_image.h"
+#include "image_file.h"
 #include "text/c_array_text.h"
 #include "text/text_file.h"
 
 namespace dotsmith {
 
 void ProcessPNG(const platform::NativeString& path) {
-  TPngImage image;
-  image.LoadFromFile(path);
+  const png::BitImage image = ReadImageFile(path);
 
   const platform::NativeStringView delimiters = platform::PathDelimiters();
   const platform::NativeString extension = platform::FromAscii(".c");

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "exceptions.h"
 #include "png/byte_source.h"
+#include "png/fault.h"
 #include "png/png_reader.h"
 #include "text/c_array_text.h"
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       sink.clear();
       dotsmith::AppendRowBlock(image.Row(y), sink);
     }
-  } catch (const dotsmith::Exception&) {
+  } catch (const dotsmith::png::Fault&) {
   } catch (const std::bad_alloc&) {
   }
   return 0;

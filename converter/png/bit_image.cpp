@@ -10,8 +10,7 @@ bool BitImage::Allocate(std::uint32_t width, std::uint32_t height) noexcept {
   if (size > std::numeric_limits<std::size_t>::max()) return false;
   std::uint8_t* bits = nullptr;
   if (size > 0) {
-    bits = static_cast<std::uint8_t*>(
-        std::calloc(static_cast<std::size_t>(size), 1));  // NOLINT(cppcoreguidelines-no-malloc)
+    bits = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1));
     if (bits == nullptr) return false;
   }
   bits_.reset(bits);

@@ -26,7 +26,7 @@ public:
 
 private:
   struct Free {
-    void operator()(std::uint8_t* bits) const noexcept { std::free(bits); }  // NOLINT(cppcoreguidelines-no-malloc)
+    void operator()(std::uint8_t* bits) const noexcept { std::free(bits); }
   };
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

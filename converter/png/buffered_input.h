@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "byte_buffer.h"
 #include "byte_source.h"
+#include "uninitialised_buffer.h"
 
 namespace dotsmith::png {
 

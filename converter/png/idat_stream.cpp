@@ -4,9 +4,7 @@
 
 #include "chunk_types.h"
 #include "crc32.h"
-#include "exceptions.h"
-#include "failures.h"
-#include "messages.h"
+#include "fault.h"
 
 namespace dotsmith::png {
 namespace {
@@ -19,7 +17,7 @@ IdatStream::IdatStream(BufferedInput& input, std::uint32_t firstLength)
 void IdatStream::TestCheckValue() {
   std::array<std::uint8_t, 4> stored{};
   if (fileEnded_ || input_.Read(stored) != stored.size() || BigEndian32(stored.data()) != crc_) {
-    Raise<EPngInvalidCRC>(messages::kInvalidCrc);
+    Fail(FaultKind::InvalidCrc);
   }
 }
 
@@ -29,7 +27,7 @@ std::span<const std::uint8_t> IdatStream::NextPiece() {
     TestCheckValue();
     std::array<std::uint8_t, 8> header{};
     if (input_.Read(header) != header.size() || BigEndian32(header.data() + 4) != kIDAT) {
-      Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
+      Fail(FaultKind::MissingMultipleIdat);
     }
     remaining_ = BigEndian32(header.data());
     crc_ = UpdateCrc32(0, TypeBytes(kIDAT));

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "buffered_input.h"
-#include "byte_buffer.h"
+#include "uninitialised_buffer.h"
 
 namespace dotsmith::png {
 

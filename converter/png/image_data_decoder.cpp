@@ -4,13 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_buffer.h"
-#include "exceptions.h"
-#include "failures.h"
+#include "fault.h"
 #include "inflater.h"
 #include "interlace.h"
-#include "messages.h"
 #include "unfilter.h"
+#include "uninitialised_buffer.h"
 
 namespace dotsmith::png {
 namespace {
@@ -123,11 +121,11 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, const RowRedu
       // nothing after them (the stream's own check value included) matters.
       // A stream that ended with its chunk's data used up is one more chunk
       // that gave too little: its check value and the next chunk decide.
-      if (result.code == Z_STREAM_END && !inflater.NeedsInput())
-        Raise<EPNGMissingMultipleIDAT>(messages::kMissingMultipleIdat);
-      if (result.code == Z_MEM_ERROR) Raise<EOutOfMemory>(messages::kOutOfMemory);
-      if (result.code == Z_NEED_DICT) RaiseZlibError(result.code);
-      if (result.code < 0 && !(result.code == Z_BUF_ERROR && inflater.NeedsInput())) RaiseZlibError(result.code);
+      if (result.code == Z_STREAM_END && !inflater.NeedsInput()) Fail(FaultKind::MissingMultipleIdat);
+      if (result.code == Z_MEM_ERROR) Fail(FaultKind::OutOfMemory);
+      if (result.code == Z_NEED_DICT) Fail(FaultKind::ZlibError, result.code);
+      if (result.code < 0 && !(result.code == Z_BUF_ERROR && inflater.NeedsInput()))
+        Fail(FaultKind::ZlibError, result.code);
     }
   }
   input.Finish();

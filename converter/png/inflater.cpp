@@ -2,16 +2,14 @@
 
 #include <limits>
 
-#include "exceptions.h"
-#include "failures.h"
-#include "messages.h"
+#include "fault.h"
 
 namespace dotsmith::png {
 
 Inflater::Inflater() {
   const int result = inflateInit(&stream_);
-  if (result == Z_MEM_ERROR) Raise<EOutOfMemory>(messages::kOutOfMemory);
-  if (result != Z_OK) RaiseZlibError(result);
+  if (result == Z_MEM_ERROR) Fail(FaultKind::OutOfMemory);
+  if (result != Z_OK) Fail(FaultKind::ZlibError, result);
   // Decoding stops once the last row is complete, so the stream's own check
   // value never decides anything: skip computing it.
   inflateValidate(&stream_, 0);
@@ -23,7 +21,7 @@ Inflater::~Inflater() {
 
 void Inflater::SetInput(std::span<const std::uint8_t> input) noexcept {
   // zlib's interface is not const-correct; it never writes through next_in.
-  stream_.next_in = const_cast<Bytef*>(input.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  stream_.next_in = const_cast<Bytef*>(input.data());
   stream_.avail_in = static_cast<uInt>(input.size());
 }
 

@@ -10,7 +10,7 @@ namespace dotsmith::png {
 
 class Inflater {
 public:
-  Inflater();  // raises EOutOfMemory or EPNGZLIBError when zlib cannot start
+  Inflater();  // fails with OutOfMemory or ZlibError when zlib cannot start
   ~Inflater();
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;

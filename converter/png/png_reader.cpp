@@ -11,13 +11,11 @@
 #include "buffered_input.h"
 #include "chunk_types.h"
 #include "crc32.h"
-#include "exceptions.h"
-#include "failures.h"
+#include "fault.h"
 #include "gamma.h"
 #include "idat_stream.h"
 #include "image_data_decoder.h"
 #include "image_header.h"
-#include "messages.h"
 #include "row_reducer.h"
 
 namespace dotsmith::png {
@@ -44,21 +42,21 @@ public:
   BitImage Read() {
     std::array<std::uint8_t, 8> signature{};
     if (input_.Read(signature) != signature.size() || signature != kSignature) {
-      Raise<EPNGInvalidFileHeader>(messages::kInvalidFileHeader);
+      Fail(FaultKind::InvalidFileHeader);
     }
     for (bool first = true;; first = false) {
       std::array<std::uint8_t, 8> head{};
-      if (input_.Read(head) != head.size()) Raise<EPngUnexpectedEnd>(messages::kUnexpectedEnd);
+      if (input_.Read(head) != head.size()) Fail(FaultKind::UnexpectedEnd);
       const std::uint32_t length = BigEndian32(head.data());
       const std::uint32_t type = BigEndian32(head.data() + 4);
-      if (first && type != kIHDR) Raise<EPNGIHDRNotFirst>(messages::kIhdrNotFirst);
+      if (first && type != kIHDR) Fail(FaultKind::IhdrNotFirst);
 
       if (type == kcHRM || (type == kIDAT && decoded_)) {
         input_.Skip(std::uint64_t{length} + 4);
         continue;
       }
       if (IsCritical(type) && !IsHandledCritical(type)) {
-        Raise<EPNGUnknownCriticalChunk>(messages::kUnknownCriticalChunk);
+        Fail(FaultKind::UnknownCriticalChunk);
       }
       if (type == kIDAT) {
         DecodeImage(length);
@@ -67,7 +65,7 @@ public:
       ReadChunk(type, length);
       if (type == kIEND) break;
     }
-    if (!decoded_) Raise<EPNGNoImageData>(messages::kNoImageData);
+    if (!decoded_) Fail(FaultKind::NoImageData);
     return std::move(image_);
   }
 
@@ -77,7 +75,7 @@ private:
     // The chunk's data must be obtainable as one block (with one spare byte),
     // even though only its first bytes are kept.
     if (std::uint64_t{length} + 1 > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
-      Raise<EOutOfMemory>(messages::kOutOfMemory);
+      Fail(FaultKind::OutOfMemory);
     }
     std::uint32_t crc = UpdateCrc32(0, TypeBytes(type));
     kept_.resize(std::min<std::size_t>(length, kKeptBytes));
@@ -93,20 +91,20 @@ private:
     }
     std::array<std::uint8_t, 4> stored{};
     if (!complete || input_.Read(stored) != stored.size() || BigEndian32(stored.data()) != crc) {
-      Raise<EPngInvalidCRC>(messages::kInvalidCrc);
+      Fail(FaultKind::InvalidCrc);
     }
     if (type == kIHDR)
       ReadHeader(length);
     else if (type == kPLTE)
       ReadPalette(length);
     else if (type == ktRNS && length > 256)
-      Raise<EPNGInvalidPalette>(messages::kInvalidPalette);
+      Fail(FaultKind::InvalidPalette);
     else if (type == kgAMA)
       ReadGamma(length);
   }
 
   void ReadHeader(std::uint32_t length) {
-    if (length < 13) Raise<EPngInvalidIHDR>(messages::kInvalidIhdr);
+    if (length < 13) Fail(FaultKind::InvalidIhdr);
     ImageHeader header;
     header.width = BigEndian32(kept_.data());
     header.height = BigEndian32(kept_.data() + 4);
@@ -114,18 +112,18 @@ private:
     header.colourType = kept_[9];
     const std::uint8_t compression = kept_[10];
     const std::uint8_t interlace = kept_[12];
-    if (header.width > kMaxSide || header.height > kMaxSide) Raise<EPNGSizeExceeds>(messages::kSizeExceeds);
-    if (compression != 0) Raise<EPNGUnknownCompression>(messages::kUnknownCompression);
-    if (interlace > 1) Raise<EPNGUnknownInterlace>(messages::kUnknownInterlace);
-    if (!IsDecodable(header.colourType, header.bitDepth)) Raise<EPngInvalidIHDR>(messages::kInvalidIhdr);
+    if (header.width > kMaxSide || header.height > kMaxSide) Fail(FaultKind::SizeExceeds);
+    if (compression != 0) Fail(FaultKind::UnknownCompression);
+    if (interlace > 1) Fail(FaultKind::UnknownInterlace);
+    if (!IsDecodable(header.colourType, header.bitDepth)) Fail(FaultKind::InvalidIhdr);
     header.interlaced = interlace == 1;
     if (header_) return;  // a repeated header is tested like the first but changes nothing
-    if (!image_.Allocate(header.width, header.height)) Raise<EPNGOutMemory>(messages::kPixelStoreOutOfMemory);
+    if (!image_.Allocate(header.width, header.height)) Fail(FaultKind::PixelStoreOutOfMemory);
     header_ = header;
   }
 
   void ReadPalette(std::uint32_t length) {
-    if (length % 3 != 0 || length > 768) Raise<EPNGInvalidPalette>(messages::kInvalidPalette);
+    if (length % 3 != 0 || length > 768) Fail(FaultKind::InvalidPalette);
     // Palette colours take the gamma table in force now.
     palette_ = FlagsForPalette(kept_, gamma_);
   }

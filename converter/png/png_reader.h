@@ -1,5 +1,5 @@
 // Reads a PNG file chunk by chunk into its bit image, stopping at the first
-// fault with the failure the fault calls for.
+// fault with a Fault (fault.h) that names it.
 #pragma once
 
 #include "bit_image.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "byte_buffer.h"
 #include "platform.h"
+#include "png/uninitialised_buffer.h"
 
 namespace dotsmith {
 

@@ -6,10 +6,8 @@
 #include <string>
 
 #include "crafted_corpus.h"
-#include "exceptions.h"
+#include "decoding.h"
 #include "failure_classes.h"
-#include "png/byte_source.h"
-#include "png/png_reader.h"
 
 namespace {
 
@@ -17,13 +15,9 @@ using testing_support::Bytes;
 
 // The outcome of one decode: empty for success, else the failure's class.
 std::string DecodeOutcome(const Bytes& file) {
-  dotsmith::png::MemorySource source(file);
-  try {
-    const dotsmith::png::BitImage image = dotsmith::png::ReadPng(source);
-    return {};
-  } catch (const dotsmith::Exception& failure) {
-    return std::string(failure.ClassName());
-  }
+  const std::string verdict = testing_support::DecodeVerdict(file);
+  if (verdict == testing_support::kNoFailure) return {};
+  return verdict.substr(0, verdict.find(": "));
 }
 
 // A few small files of different shapes: packed grey, split palette data

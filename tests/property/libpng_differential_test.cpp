@@ -10,8 +10,7 @@
 #include <optional>
 
 #include "crafted_corpus.h"
-#include "png/byte_source.h"
-#include "png/png_reader.h"
+#include "decoding.h"
 
 namespace {
 
@@ -114,18 +113,6 @@ std::string ExpectedBits(const RawImage& image) {
   return bits;
 }
 
-std::string ReaderBits(const Bytes& file) {
-  dotsmith::png::MemorySource source(file);
-  const dotsmith::png::BitImage image = dotsmith::png::ReadPng(source);
-  std::string bits;
-  for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    for (std::uint32_t x = 0; x < image.Width(); ++x)
-      bits += ((image.Row(y)[x / 8] >> (7 - x % 8)) & 1) != 0 ? '1' : '0';
-    bits += '\n';
-  }
-  return bits;
-}
-
 TEST(LibpngDifferential, CraftedCorpusGivesTheSameBits) {
   std::size_t compared = 0;
   std::size_t rejected = 0;
@@ -136,7 +123,7 @@ TEST(LibpngDifferential, CraftedCorpusGivesTheSameBits) {
       continue;
     }
     ++compared;
-    EXPECT_EQ(ReaderBits(file.bytes), ExpectedBits(image)) << file.name;
+    EXPECT_EQ(testing_support::BitsOf(testing_support::Decode(file.bytes)), ExpectedBits(image)) << file.name;
   }
   // libpng refuses only the 16-bit palette files, which the reader decodes.
   std::cout << "compared " << compared << " files, " << rejected << " rejected by libpng\n";

@@ -2,8 +2,10 @@
 // result descriptions, and the trimming of the system's error texts.
 #include <gtest/gtest.h>
 
+#include "decoding.h"
 #include "exceptions.h"
 #include "failures.h"
+#include "reader_failures.h"
 
 namespace {
 
@@ -49,13 +51,11 @@ TEST(FailureMessages, ZlibResultDescriptions) {
       {2, "need dictionary (2)"},
   };
   for (const auto& [result, description] : rows) EXPECT_EQ(dotsmith::ZlibResultDescription(result), description);
-  try {
-    dotsmith::RaiseZlibError(-2);
-    FAIL() << "no failure";
-  } catch (const dotsmith::EPNGZLIBError& failure) {
-    EXPECT_EQ(failure.Message(), FromAscii("Could not decompress the image because it contains invalid compressed "
-                                           "data.\r\n Description: stream error (-2)"));
-  }
+  EXPECT_EQ(testing_support::FailureLine([] {
+              throw dotsmith::png::Fault{dotsmith::png::FaultKind::ZlibError, -2};
+            }),
+            "EPNGZLIBError: Could not decompress the image because it contains invalid compressed data.\r\n"
+            " Description: stream error (-2)");
 }
 
 TEST(FailureMessages, SystemTextLosesTrailingBlanksControlsAndFullStops) {
@@ -73,13 +73,13 @@ TEST(FailureMessages, SystemTextLosesTrailingBlanksControlsAndFullStops) {
 }
 
 TEST(FailureMessages, OpenFailureNamesTheAbsolutePathAndTheTrimmedReason) {
-  const platform::NativeString absolute = dotsmith::ExpandFileName(FromAscii("pic.png"));
+  const platform::NativeString absolute = platform::AbsolutePath(FromAscii("pic.png"));
   try {
     dotsmith::RaiseOpenError(FromAscii("pic.png"), 2);
     FAIL() << "no failure";
   } catch (const dotsmith::EFOpenError& failure) {
     EXPECT_EQ(failure.ClassName(), "EFOpenError");
-    const platform::NativeString reason = dotsmith::SysErrorMessage(2);
+    const platform::NativeString reason = dotsmith::WithoutTrailingBlanksAndFullStops(platform::SystemErrorText(2));
     EXPECT_FALSE(reason.empty());
     EXPECT_NE(reason.back(), '.');
     EXPECT_EQ(failure.Message(), FromAscii("Cannot open file \"") + absolute + FromAscii("\". ") + reason);

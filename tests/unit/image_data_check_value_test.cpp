@@ -5,9 +5,7 @@
 
 #include <algorithm>
 
-#include "exceptions.h"
-#include "png/byte_source.h"
-#include "png/png_reader.h"
+#include "decoding.h"
 #include "png_builder.h"
 
 namespace {
@@ -15,10 +13,7 @@ namespace {
 using testing_support::Bytes;
 using testing_support::PngBuilder;
 
-dotsmith::png::BitImage Decode(const Bytes& file) {
-  dotsmith::png::MemorySource source(file);
-  return dotsmith::png::ReadPng(source);
-}
+using testing_support::Decode;
 
 // 40 x 30 grey, every third pixel set, as raw rows and compressed.
 testing_support::SampleImage Image() {
@@ -54,7 +49,10 @@ TEST(ImageDataCheckValue, StreamEndingBeforeTheLastRowStillFails) {
   // Cut inside the deflate data, and just before the trailer.
   for (const std::size_t keep : {compressed.size() / 2, compressed.size() - 8}) {
     const Bytes cut(compressed.begin(), compressed.begin() + static_cast<std::ptrdiff_t>(keep));
-    EXPECT_THROW(Decode(File(cut)), dotsmith::Exception) << "kept " << keep << " bytes";
+    EXPECT_EQ(testing_support::DecodeVerdict(File(cut)),
+              "EPNGMissingMultipleIDAT: This \"Portable Network Graphics\" image is invalid because it has missing "
+              "image parts.")
+        << "kept " << keep << " bytes";
   }
 }
 

@@ -4,9 +4,7 @@
 
 #include <tuple>
 
-#include "exceptions.h"
-#include "png/byte_source.h"
-#include "png/png_reader.h"
+#include "decoding.h"
 #include "png_builder.h"
 
 namespace {
@@ -16,25 +14,12 @@ using testing_support::Bytes;
 using testing_support::PngBuilder;
 using testing_support::SampleImage;
 
-BitImage Decode(const Bytes& file) {
-  dotsmith::png::MemorySource source(file);
-  return dotsmith::png::ReadPng(source);
-}
+using testing_support::BitsOf;
+using testing_support::Decode;
 
 // A pattern with runs, isolated pixels and both row ends.
 bool PatternSet(std::uint32_t x, std::uint32_t y) {
   return ((x * 7 + y * 13) % 5) < 2 || x == y;
-}
-
-std::string BitsOf(const BitImage& image) {
-  std::string text;
-  for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    for (std::uint32_t x = 0; x < image.Width(); ++x) {
-      text += ((image.Row(y)[x / 8] >> (7 - x % 8)) & 1) != 0 ? '1' : '0';
-    }
-    text += '\n';
-  }
-  return text;
 }
 
 std::string PatternText(std::uint32_t width, std::uint32_t height) {

@@ -8,9 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "exceptions.h"
-#include "png/byte_source.h"
-#include "png/png_reader.h"
+#include "decoding.h"
 #include "png_builder.h"
 
 namespace {
@@ -55,18 +53,8 @@ const std::string kMissingIdat =
     "parts.";
 const std::string kNoImageData = "EPNGNoImageData: This \"Portable Network Graphics\" image contains no data.";
 const std::string kOutOfMemory = "EOutOfMemory: Out of memory";
-const std::string kLoads = "(loads)";
-
-// The reader's verdict on a file: the failure line, or kLoads.
-std::string Verdict(const Bytes& file) {
-  dotsmith::png::MemorySource source(file);
-  try {
-    (void)dotsmith::png::ReadPng(source);
-  } catch (const dotsmith::Exception& failure) {
-    return std::string(failure.ClassName()) + ": " + platform::ToFileText(failure.Message());
-  }
-  return kLoads;
-}
+const std::string& kLoads = testing_support::kNoFailure;
+using testing_support::DecodeVerdict;
 
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -147,7 +135,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& row) {
 class ReaderFailure : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ReaderFailure, GivesTheExpectedLine) {
-  EXPECT_EQ(Verdict(GetParam().file()), GetParam().expected);
+  EXPECT_EQ(DecodeVerdict(GetParam().file()), GetParam().expected);
 }
 
 const Bytes kSignature{137, 80, 78, 71, 13, 10, 26, 10};
@@ -262,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The largest declared length: one more byte cannot be had on a 32-bit system.
 TEST(ReaderFailure, LongestChunkLengthFailsAsMemoryOnlyWhereItCannotBeAllocated) {
   const Bytes file = WithHeader().Raw({0xFF, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 1}).Data();
-  EXPECT_EQ(Verdict(file), sizeof(void*) > 4 ? kInvalidCrc : kOutOfMemory);
+  EXPECT_EQ(DecodeVerdict(file), sizeof(void*) > 4 ? kInvalidCrc : kOutOfMemory);
 }
 
 // The largest image of the widest pixels: 34 GB of rows, more than a 32-bit
@@ -271,7 +259,7 @@ TEST(ReaderFailure, LongestChunkLengthFailsAsMemoryOnlyWhereItCannotBeAllocated)
 TEST(ReaderFailure, LargestHeaderWithFewRowsCountsItsSizesWithoutOverflow) {
   const Bytes rows(3 * (65535 * 8 + 1), 0);
   const Bytes file = PngBuilder().Header(65535, 65535, 16, 6).ImageData(testing_support::Compress(rows)).End().Data();
-  const std::string verdict = Verdict(file);
+  const std::string verdict = DecodeVerdict(file);
   const std::string outOfMemory = "EPNGOutMemory: ";
   EXPECT_TRUE(verdict == kMissingIdat || (sizeof(void*) == 4 && verdict.starts_with(outOfMemory))) << verdict;
 }
@@ -540,7 +528,7 @@ TEST(ReaderFailure, RowsCompleteWithinAChunkLeaveTheNextOneUnread) {
                            .ChunkWithCrc("IDAT", Slice(data, high, data.size()), 0)
                            .End()
                            .Data();
-    EXPECT_EQ(Verdict(file), kLoads) << rowLength - 1 << "x" << height << ", first chunk " << high << " bytes";
+    EXPECT_EQ(DecodeVerdict(file), kLoads) << rowLength - 1 << "x" << height << ", first chunk " << high << " bytes";
   }
   EXPECT_GT(tried, 0);
 }

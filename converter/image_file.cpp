@@ -1,8 +1,9 @@
-#include "png_image.h"
+#include "image_file.h"
 
 #include "failures.h"
 #include "png/byte_source.h"
 #include "png/png_reader.h"
+#include "reader_failures.h"
 
 namespace dotsmith {
 namespace {
@@ -18,12 +19,16 @@ private:
 
 }  // namespace
 
-void TPngImage::LoadFromFile(const platform::NativeString& path) {
+png::BitImage ReadImageFile(const platform::NativeString& path) {
   platform::ErrorCode error = 0;
   std::optional<platform::InputFile> file = platform::InputFile::Open(path, error);
   if (!file) RaiseOpenError(path, error);
   FileSource source(*file);
-  bits_ = png::ReadPng(source);
+  try {
+    return png::ReadPng(source);
+  } catch (const png::Fault& fault) {
+    throw FailureOf(fault);
+  }
 }
 
 }  // namespace dotsmith

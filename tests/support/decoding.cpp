@@ -1,0 +1,49 @@
+#include "decoding.h"
+
+#include "exceptions.h"
+#include "png/byte_source.h"
+#include "png/fault.h"
+#include "png/png_reader.h"
+#include "reader_failures.h"
+
+namespace testing_support {
+namespace {
+
+std::string LineOf(const dotsmith::Exception& failure) {
+  return std::string(failure.ClassName()) + ": " + platform::ToFileText(failure.Message());
+}
+
+}  // namespace
+
+dotsmith::png::BitImage Decode(const Bytes& file) {
+  dotsmith::png::MemorySource source(file);
+  return dotsmith::png::ReadPng(source);
+}
+
+std::string BitsOf(const dotsmith::png::BitImage& image) {
+  std::string text;
+  for (std::uint32_t y = 0; y < image.Height(); ++y) {
+    for (std::uint32_t x = 0; x < image.Width(); ++x) {
+      text += ((image.Row(y)[x / 8] >> (7 - x % 8)) & 1) != 0 ? '1' : '0';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string FailureLine(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const dotsmith::png::Fault& fault) {
+    return LineOf(dotsmith::FailureOf(fault));
+  } catch (const dotsmith::Exception& failure) {
+    return LineOf(failure);
+  }
+  return kNoFailure;
+}
+
+std::string DecodeVerdict(const Bytes& file) {
+  return FailureLine([&] { (void)Decode(file); });
+}
+
+}  // namespace testing_support
