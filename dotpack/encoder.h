@@ -1,0 +1,51 @@
+// The output formats: the layout's bytes wrapped as C source, an X bitmap,
+// a PBM (P4) file or raw bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "layout.h"
+#include "options.h"
+#include "rows.h"
+
+namespace dotpack {
+
+// Where the encoded bytes go: a file or standard output.
+class ByteSink {
+public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// What the generated text says about the array.
+struct ArrayDescription {
+  std::string name;  // a C identifier
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Layout layout = Layout::Rows;
+  BitOrder bitOrder = BitOrder::Msb;
+  Storage storage = Storage::Plain;
+  std::string header;  // the header's file name when the C file includes one, else empty
+};
+
+class Encoder : public ChunkSink {
+public:
+  // Writes what comes before the first chunk.
+  virtual void Begin() = 0;
+  // Writes what follows the last chunk.
+  virtual void End() = 0;
+};
+
+std::unique_ptr<Encoder> MakeEncoder(Format format, const ArrayDescription& array, ByteSink& sink);
+
+// The header declaring the C array: size macros and the extern declaration,
+// usable from C and C++.
+std::string HeaderText(const ArrayDescription& array);
+
+// The file name extension of each format, full stop included.
+std::string_view ExtensionOf(Format format) noexcept;
+
+}  // namespace dotpack

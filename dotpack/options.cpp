@@ -1,0 +1,263 @@
+#include "options.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <charconv>
+#include <cstddef>
+#include <string_view>
+
+#include "identifier.h"
+
+namespace dotpack {
+namespace {
+
+enum class Id {
+  Threshold,
+  AlphaOver,
+  Dither,
+  Invert,
+  Layout,
+  BitOrder,
+  Format,
+  Storage,
+  Name,
+  Header,
+  Preview,
+  Output,
+  Help,
+  Version,
+  Count
+};
+
+struct Spec {
+  std::string_view name;
+  Id id;
+  bool takesValue;
+};
+
+constexpr auto kSpecs = std::to_array<Spec>({{"threshold", Id::Threshold, true},
+                                             {"alpha-over", Id::AlphaOver, true},
+                                             {"dither", Id::Dither, true},
+                                             {"invert", Id::Invert, false},
+                                             {"layout", Id::Layout, true},
+                                             {"bit-order", Id::BitOrder, true},
+                                             {"format", Id::Format, true},
+                                             {"storage", Id::Storage, true},
+                                             {"name", Id::Name, true},
+                                             {"header", Id::Header, false},
+                                             {"preview", Id::Preview, false},
+                                             {"output", Id::Output, true},
+                                             {"help", Id::Help, false},
+                                             {"version", Id::Version, false}});
+
+template <class Enum>
+struct Choice {
+  std::string_view text;
+  Enum value;
+};
+
+constexpr auto kAlphaChoices =
+    std::to_array<Choice<AlphaOver>>({{"black", AlphaOver::Black}, {"white", AlphaOver::White}});
+constexpr auto kDitherChoices = std::to_array<Choice<Dither>>(
+    {{"floyd-steinberg", Dither::FloydSteinberg}, {"atkinson", Dither::Atkinson}, {"ordered", Dither::Ordered}});
+constexpr auto kLayoutChoices = std::to_array<Choice<Layout>>({{"rows", Layout::Rows}, {"pages", Layout::Pages}});
+constexpr auto kBitOrderChoices = std::to_array<Choice<BitOrder>>({{"msb", BitOrder::Msb}, {"lsb", BitOrder::Lsb}});
+constexpr auto kFormatChoices =
+    std::to_array<Choice<Format>>({{"c", Format::C}, {"xbm", Format::Xbm}, {"bin", Format::Bin}, {"pbm", Format::Pbm}});
+constexpr auto kStorageChoices = std::to_array<Choice<Storage>>(
+    {{"plain", Storage::Plain}, {"const", Storage::Const}, {"progmem", Storage::Progmem}});
+
+// The text as ASCII; characters beyond it become '?' so that they match nothing.
+template <class Char>
+std::string Narrow(std::basic_string_view<Char> text) {
+  std::string result;
+  for (const Char c : text) result.push_back(c >= Char(0x20) && c < Char(0x7F) ? static_cast<char>(c) : '?');
+  return result;
+}
+
+UsageError Invalid(std::string_view option, std::string_view value, std::string_view valid) {
+  return {"invalid argument '" + std::string(value) + "' for '--" + std::string(option) +
+          "'; valid arguments: " + std::string(valid)};
+}
+
+template <class Enum, std::size_t N>
+std::optional<UsageError> Pick(const std::array<Choice<Enum>, N>& choices, std::string_view option,
+                               std::string_view value, Enum& target) {
+  std::string valid;
+  for (const auto& choice : choices) {
+    if (choice.text == value) {
+      target = choice.value;
+      return std::nullopt;
+    }
+    valid += (valid.empty() ? "'" : ", '") + std::string(choice.text) + "'";
+  }
+  return Invalid(option, value, valid);
+}
+
+// The long option that `name` is, or abbreviates without ambiguity.
+std::variant<const Spec*, UsageError> FindLong(std::string_view name, std::string_view written) {
+  const Spec* found = nullptr;
+  for (const Spec& spec : kSpecs) {
+    if (spec.name == name) return &spec;
+    if (spec.name.starts_with(name)) {
+      if (found != nullptr) return UsageError{"option '" + std::string(written) + "' is ambiguous"};
+      found = &spec;
+    }
+  }
+  if (found == nullptr) return UsageError{"unrecognized option '" + std::string(written) + "'"};
+  return found;
+}
+
+template <class Char>
+class Parser {
+public:
+  using String = std::basic_string<Char>;
+  using View = std::basic_string_view<Char>;
+
+  std::variant<ParsedCommandLine<Char>, UsageError> Parse(const std::vector<String>& arguments) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      const View argument = arguments[i];
+      std::optional<UsageError> error;
+      if (optionsEnded || argument.size() < 2 || argument.front() != Char('-')) {
+        result_.options.inputs.emplace_back(argument);
+      } else if (argument == View(kEnd.data(), kEnd.size())) {
+        optionsEnded = true;
+      } else if (argument[1] == Char('-')) {
+        error = Long(arguments, i);
+      } else {
+        error = Short(arguments, i);
+      }
+      if (error) return *error;
+      if (result_.request != Request::Convert) return result_;
+    }
+    if (auto error = Check()) return *error;
+    return result_;
+  }
+
+private:
+  static constexpr std::array<Char, 2> kEnd{Char('-'), Char('-')};
+
+  std::optional<UsageError> Long(const std::vector<String>& arguments, std::size_t& i) {
+    const View body = View(arguments[i]).substr(2);
+    const auto equals = body.find(Char('='));
+    const std::string name = Narrow(body.substr(0, equals));
+    const auto found = FindLong(name, "--" + name);
+    if (const auto* error = std::get_if<UsageError>(&found)) return *error;
+    const Spec& spec = *std::get<const Spec*>(found);
+    const std::string written = "--" + std::string(spec.name);
+    if (!spec.takesValue) {
+      if (equals != View::npos) return UsageError{"option '" + written + "' doesn't allow an argument"};
+      return Apply(spec.id, {});
+    }
+    if (equals != View::npos) return Apply(spec.id, body.substr(equals + 1));
+    if (i + 1 >= arguments.size()) return UsageError{"option '" + written + "' requires an argument"};
+    return Apply(spec.id, arguments[++i]);
+  }
+
+  // Only -o is short; its value follows at once ("-oFILE") or as the next argument.
+  std::optional<UsageError> Short(const std::vector<String>& arguments, std::size_t& i) {
+    const View argument = arguments[i];
+    if (argument[1] != Char('o')) return UsageError{"invalid option -- '" + Narrow(argument.substr(1, 1)) + "'"};
+    if (argument.size() > 2) return Apply(Id::Output, argument.substr(2));
+    if (i + 1 >= arguments.size()) return UsageError{"option requires an argument -- 'o'"};
+    return Apply(Id::Output, arguments[++i]);
+  }
+
+  std::optional<UsageError> Apply(Id id, View value) {
+    given_.set(static_cast<std::size_t>(id));
+    Options<Char>& o = result_.options;
+    const std::string text = Narrow(value);
+    switch (id) {
+      case Id::Threshold: {
+        int level = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+        if (error != std::errc() || end != text.data() + text.size() || text.empty() || level < 0 || level > 255)
+          return Invalid("threshold", text, "a whole number from 0 to 255");
+        o.rule.threshold = level;
+        return std::nullopt;
+      }
+      case Id::AlphaOver:
+        return Pick(kAlphaChoices, "alpha-over", text, o.rule.alphaOver);
+      case Id::Dither:
+        return Pick(kDitherChoices, "dither", text, o.rule.dither);
+      case Id::Invert:
+        o.rule.invert = true;
+        return std::nullopt;
+      case Id::Layout:
+        return Pick(kLayoutChoices, "layout", text, o.layout);
+      case Id::BitOrder:
+        return Pick(kBitOrderChoices, "bit-order", text, o.bitOrder);
+      case Id::Format:
+        return Pick(kFormatChoices, "format", text, o.format);
+      case Id::Storage:
+        return Pick(kStorageChoices, "storage", text, o.storage);
+      case Id::Name:
+        if (!IsCIdentifier(text)) {
+          return Invalid("name", text, "a C identifier (letters, digits and '_', not a keyword)");
+        }
+        o.name = text;
+        return std::nullopt;
+      case Id::Header:
+        o.header = true;
+        return std::nullopt;
+      case Id::Preview:
+        o.preview = true;
+        return std::nullopt;
+      case Id::Output:
+        if (value.empty()) return Invalid("output", text, "a file name, or '-' for standard output");
+        o.output = String(value);
+        return std::nullopt;
+      case Id::Help:
+        result_.request = Request::Help;
+        return std::nullopt;
+      case Id::Version:
+        result_.request = Request::Version;
+        return std::nullopt;
+      case Id::Count:
+        break;
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] bool Given(Id id) const { return given_.test(static_cast<std::size_t>(id)); }
+
+  // Combinations that would silently mean nothing are refused.
+  [[nodiscard]] std::optional<UsageError> Check() const {
+    const Options<Char>& o = result_.options;
+    const bool fixedLayout = o.format == Format::Xbm || o.format == Format::Pbm;
+    if (o.inputs.empty()) return UsageError{"no input file"};
+    if (o.output && !o.ToStandardOutput() && o.inputs.size() > 1) {
+      return UsageError{"-o FILE takes one input; -o - writes them all to standard output"};
+    }
+    if (fixedLayout && o.layout == Layout::Pages) return UsageError{"--layout pages needs --format c or bin"};
+    if (Given(Id::BitOrder) && (fixedLayout || o.layout == Layout::Pages)) {
+      return UsageError{"--bit-order needs --layout rows and --format c or bin"};
+    }
+    if (Given(Id::Storage) && o.format != Format::C) return UsageError{"--storage needs --format c"};
+    if (o.header && o.format != Format::C) return UsageError{"--header needs --format c"};
+    if (o.header && o.ToStandardOutput()) return UsageError{"--header needs an output file, not -o -"};
+    if (o.name && o.format != Format::C && o.format != Format::Xbm) {
+      return UsageError{"--name needs --format c or xbm"};
+    }
+    if (o.preview && o.ToStandardOutput()) return UsageError{"--preview and -o - would both use standard output"};
+    return std::nullopt;
+  }
+
+  ParsedCommandLine<Char> result_;
+  std::bitset<static_cast<std::size_t>(Id::Count)> given_;
+};
+
+}  // namespace
+
+template <class Char>
+std::variant<ParsedCommandLine<Char>, UsageError> ParseCommandLine(
+    const std::vector<std::basic_string<Char>>& arguments) {
+  return Parser<Char>().Parse(arguments);
+}
+
+template std::variant<ParsedCommandLine<char>, UsageError> ParseCommandLine(const std::vector<std::string>&);
+template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(const std::vector<std::wstring>&);
+
+}  // namespace dotpack
