@@ -1,13 +1,10 @@
-// Layouts on synthetic bit rows. The page bytes are checked against a
-// rendering written from the controllers' description of their display RAM
-// (SSD1306, SH1106, ST7565, PCD8544 in horizontal addressing): the RAM is
-// split into pages of 8 rows from the top; a data byte written at column c
-// of page p lights the pixels (c, 8p) to (c, 8p + 7), bit D0 the top one;
-// the column address steps from 0 to the last column, then the next page.
+// Layouts on synthetic bit rows; the page bytes against what a display
+// controller needs (display_ram.h).
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "display_ram.h"
 #include "layout.h"
 #include "row_collector.h"
 
@@ -30,22 +27,6 @@ Picture RandomPicture(std::uint32_t width, std::uint32_t height, unsigned seed) 
     for (std::size_t x = 0; x < row.size(); ++x) row[x] = (random() & 1U) != 0;
   }
   return picture;
-}
-
-// The bytes a display controller needs to show the picture, one write at a time.
-Bytes DisplayRamWrites(const Picture& picture) {
-  Bytes writes;
-  for (std::uint32_t page = 0; page * 8 < picture.height; ++page) {
-    for (std::uint32_t column = 0; column < picture.width; ++column) {
-      std::uint8_t data = 0;
-      for (unsigned d = 0; d < 8; ++d) {
-        const std::uint32_t y = page * 8 + d;
-        if (y < picture.height && picture.pixels[y][column]) data = static_cast<std::uint8_t>(data | (1U << d));
-      }
-      writes.push_back(data);
-    }
-  }
-  return writes;
 }
 
 std::vector<Bytes> MsbRows(const Picture& picture) {
@@ -76,7 +57,7 @@ TEST(Layout, PagesAreWhatTheDisplayControllerWants) {
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
     const Picture picture = RandomPicture(width, height, seed++);
     const Chunks out = Lay(dotpack::Layout::Pages, dotpack::BitOrder::Msb, picture);
-    EXPECT_EQ(out.Joined(), DisplayRamWrites(picture));
+    EXPECT_EQ(out.Joined(), dotpack_test::DisplayRamWrites(picture.pixels));
     const auto size = dotpack::SizeOf(dotpack::Layout::Pages, width, height);
     EXPECT_EQ(out.chunks.size(), size.count);
     for (const Bytes& page : out.chunks) EXPECT_EQ(page.size(), size.stride);
