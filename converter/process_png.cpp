@@ -1,5 +1,7 @@
 #include "process_png.h"
 
+#include "array_name_rule.h"
+#include "failures.h"
 #include "file_names.h"
 #include "image_file.h"
 #include "text/c_array_text.h"
@@ -13,7 +15,9 @@ void ProcessPNG(const platform::NativeString& path) {
   const platform::NativeStringView delimiters = platform::PathDelimiters();
   const platform::NativeString extension = platform::FromAscii(".c");
   platform::NativeString outputPath = ChangeFileExt<platform::NativeChar>(path, extension, delimiters);
-  const platform::NativeString arrayName = ArrayName<platform::NativeChar>(path, delimiters);
+  const std::string declaredName = platform::ToFileText(ArrayName<platform::NativeChar>(path, delimiters));
+  // Refused before the file is created: nothing is written, an existing file is kept.
+  if (CanLeaveItsDeclaration(declaredName)) RaiseInOutError(3, outputPath);
 
   TextFile output(std::move(outputPath));
   output.Rewrite();
@@ -21,7 +25,7 @@ void ProcessPNG(const platform::NativeString& path) {
   // A partial last byte of a row is written too, its unused low bits 0.
   const std::uint32_t rowValues = (image.Width() + 7) / 8;
   output.Write(SizeLine(image.Width(), image.Height()));
-  output.Write(DeclarationLine(platform::ToFileText(arrayName), std::uint64_t{rowValues} * image.Height()));
+  output.Write(DeclarationLine(declaredName, std::uint64_t{rowValues} * image.Height()));
 
   // Rows are formatted straight into the writer's batch.
   const std::size_t capacity = RowBlockCapacity(rowValues);

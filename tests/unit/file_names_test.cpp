@@ -1,6 +1,7 @@
-#include "file_names.h"
-
 #include <gtest/gtest.h>
+
+#include "array_name_rule.h"
+#include "file_names.h"
 
 namespace {
 
@@ -53,6 +54,41 @@ TEST(FileNames, PosixDelimiters) {
 TEST(FileNames, WideStringsFollowTheSameRules) {
   EXPECT_EQ(dotsmith::ChangeFileExt<wchar_t>(L"C:\\b\u00e4r\\\u732b.png", L".c", L"\\:"), L"C:\\b\u00e4r\\\u732b.c");
   EXPECT_EQ(dotsmith::ArrayName<wchar_t>(L"C:\\b\u00e4r\\\u732b.png", L"\\:"), L"\u732b");
+}
+
+TEST(ArrayNameRule, RefusesWhatCanEndTheDeclarationOrSpellIt) {
+  const std::string_view refused[] = {
+      "x[1];\n#include <stdlib.h>\nint evil(void){return system(\"echo INJECTED\");}\nunsigned char y",
+      "a;int b",
+      "a[1],b",
+      "a=1",
+      "a __asm__(\"x\")",
+      "f(void){}",
+      "a}",
+      "'a'",
+      "a#b",
+      "<stdio.h>",
+      "a<:1:>",
+      "a<%",
+      "a%:b",
+      "a?\?=",
+      "a?\?(1?\?)",
+      "a\tb",
+      "a\rb",
+      "a\nb",
+      std::string_view("a\0b", 3),
+      "a\x1b[0m",
+      "a\x7f",
+  };
+  for (const std::string_view name : refused) EXPECT_TRUE(dotsmith::CanLeaveItsDeclaration(name)) << name;
+}
+
+TEST(ArrayNameRule, KeepsEveryOtherName) {
+  const std::string_view kept[] = {
+      "logo", "logo.old", "my logo-1",  "logo@2x", "a\\b", "D:logo", "",    "caf\xc3\xa9", "\xe7\x8c\xab",  "a/* */b",
+      "a//b", "*logo",    "const logo", "50%",     "a:b",  "a%",     "a?b", "a?",          "a&b|c^d~e!f+g", "$x`y",
+  };
+  for (const std::string_view name : kept) EXPECT_FALSE(dotsmith::CanLeaveItsDeclaration(name)) << name;
 }
 
 }  // namespace
