@@ -66,6 +66,8 @@ public:
   // Reads up to buffer.size() bytes; fewer only at the end of the file.
   // A read error counts as the end of the file.
   std::size_t Read(std::span<std::uint8_t> buffer) noexcept;
+  // Moves to `offset` bytes from the start; false where the file cannot (a pipe).
+  bool Seek(std::uint64_t offset) noexcept;
 
 private:
   explicit InputFile(std::intptr_t handle) noexcept : handle_(handle) {}

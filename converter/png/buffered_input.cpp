@@ -14,6 +14,7 @@ bool BufferedInput::Refill() {
   if (exhausted_) return false;
   position_ = 0;
   end_ = source_.Read(buffer_.span());
+  sourcePosition_ += end_;
   if (end_ < buffer_.size()) exhausted_ = true;
   return end_ > 0;
 }
@@ -25,6 +26,7 @@ std::size_t BufferedInput::Read(std::span<std::uint8_t> out) {
       // Large reads go straight to the destination.
       if (out.size() - copied >= buffer_.size() && !exhausted_) {
         const std::size_t got = source_.Read(out.subspan(copied));
+        sourcePosition_ += got;
         if (got < out.size() - copied) exhausted_ = true;
         copied += got;
         continue;
@@ -48,6 +50,14 @@ std::uint64_t BufferedInput::Skip(std::uint64_t count) {
     skipped += step;
   }
   return skipped;
+}
+
+bool BufferedInput::Seek(std::uint64_t offset) {
+  if (!source_.Seek(offset)) return false;
+  position_ = end_ = 0;
+  exhausted_ = false;
+  sourcePosition_ = offset;
+  return true;
 }
 
 }  // namespace dotsmith::png

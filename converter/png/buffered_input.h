@@ -18,6 +18,10 @@ public:
   std::size_t Read(std::span<std::uint8_t> out);
   // Passes over up to `count` bytes; returns how many there were.
   std::uint64_t Skip(std::uint64_t count);
+  // Bytes of the source read so far.
+  [[nodiscard]] std::uint64_t Position() const noexcept { return sourcePosition_ - (end_ - position_); }
+  // Reads on from `offset` of the source; false when the source cannot go back.
+  bool Seek(std::uint64_t offset);
 
 private:
   bool Refill();
@@ -27,6 +31,7 @@ private:
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;
+  std::uint64_t sourcePosition_ = 0;  // bytes handed over by the source
 };
 
 }  // namespace dotsmith::png

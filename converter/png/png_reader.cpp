@@ -14,8 +14,10 @@
 #include "fault.h"
 #include "gamma.h"
 #include "idat_stream.h"
+#include "bit_row_placer.h"
 #include "image_data_decoder.h"
 #include "image_header.h"
+#include "pass_cursor.h"
 #include "row_reducer.h"
 
 namespace dotsmith::png {
@@ -37,9 +39,9 @@ bool IsHandledCritical(std::uint32_t type) {
 
 class Reader {
 public:
-  explicit Reader(ByteSource& source) : input_(source) {}
+  Reader(ByteSource& source, std::size_t windowSize) : input_(source), windowSize_(windowSize) {}
 
-  BitImage Read() {
+  DecodedPng Read() {
     std::array<std::uint8_t, 8> signature{};
     if (input_.Read(signature) != signature.size() || signature != kSignature) {
       Fail(FaultKind::InvalidFileHeader);
@@ -66,7 +68,10 @@ public:
       if (type == kIEND) break;
     }
     if (!decoded_) Fail(FaultKind::NoImageData);
-    return std::move(image_);
+    if (static_cast<ColourType>(header_->colourType) == ColourType::Indexed && palette_ != decodedPalette_) {
+      DecodeWithLatePalette();
+    }
+    return {std::move(image_), {start_, colours_}};
   }
 
 private:
@@ -97,8 +102,8 @@ private:
       ReadHeader(length);
     else if (type == kPLTE)
       ReadPalette(length);
-    else if (type == ktRNS && length > 256)
-      Fail(FaultKind::InvalidPalette);
+    else if (type == ktRNS)
+      ReadTransparency(length);
     else if (type == kgAMA)
       ReadGamma(length);
   }
@@ -126,6 +131,32 @@ private:
     if (length % 3 != 0 || length > 768) Fail(FaultKind::InvalidPalette);
     // Palette colours take the gamma table in force now.
     palette_ = FlagsForPalette(kept_, gamma_);
+    colours_.paletteRgb = {};
+    for (std::size_t i = 0; i < kept_.size(); ++i) colours_.paletteRgb[i] = gamma_[kept_[i]];
+  }
+
+  // Transparency changes no bit; it is kept for the colours read once more.
+  void ReadTransparency(std::uint32_t length) {
+    if (length > 256) Fail(FaultKind::InvalidPalette);
+    colours_.paletteAlpha = ImageColours::FullyOpaque();
+    colours_.transparentSamples.reset();
+    const auto sample = [this](std::size_t i) {
+      return static_cast<std::uint16_t>((unsigned{kept_[2 * i]} << 8) | kept_[2 * i + 1]);
+    };
+    switch (static_cast<ColourType>(header_->colourType)) {
+      case ColourType::Indexed:
+        std::copy(kept_.begin(), kept_.end(), colours_.paletteAlpha.begin());
+        break;
+      case ColourType::Grey:
+        if (kept_.size() >= 2) colours_.transparentSamples = {sample(0), 0, 0};
+        break;
+      case ColourType::Truecolour:
+        if (kept_.size() >= 6) colours_.transparentSamples = {sample(0), sample(1), sample(2)};
+        break;
+      case ColourType::GreyAlpha:
+      case ColourType::TruecolourAlpha:
+        break;  // their alpha channel decides
+    }
   }
 
   void ReadGamma(std::uint32_t length) {
@@ -134,27 +165,57 @@ private:
   }
 
   void DecodeImage(std::uint32_t length) {
+    start_ = {input_.Position(), length};
     // Grey and truecolour samples take the gamma table in force now.
+    colours_.header = *header_;
+    colours_.samples = gamma_;
+    decodedPalette_ = palette_;
     const RowReducer reducer(*header_, gamma_, palette_);
+    const PassCursor passes(*header_);
+    BitRowPlacer placer(reducer, image_, passes.WidestPass());
     IdatStream stream(input_, length);
-    DecodeImageData(stream, *header_, reducer, image_);
+    DecodeImageData(stream, *header_, windowSize_, placer);
     decoded_ = true;
   }
 
+  // The pixels take the palette that the whole file leaves, also one read
+  // after the image data: that case alone decodes the data a second time.
+  // A source that cannot go back (a pipe) keeps the palette of the first decoding.
+  void DecodeWithLatePalette() {
+    if (!input_.Seek(start_.offset)) return;
+    if (header_->interlaced) {
+      // Passes only set bits.
+      for (std::uint32_t y = 0; y < image_.Height(); ++y) std::ranges::fill(image_.Row(y), std::uint8_t{0});
+    }
+    const RowReducer reducer(*header_, colours_.samples, palette_);
+    const PassCursor passes(*header_);
+    BitRowPlacer placer(reducer, image_, passes.WidestPass());
+    IdatStream stream(input_, start_.firstLength);
+    DecodeImageData(stream, *header_, windowSize_, placer);
+  }
+
   BufferedInput input_;
+  std::size_t windowSize_;
   std::vector<std::uint8_t> kept_;
   std::array<std::uint8_t, 16384> scratch_{};
   std::optional<ImageHeader> header_;
   GammaTable gamma_;
   PaletteFlags palette_{};
+  PaletteFlags decodedPalette_{};  // the palette the image data was decoded with
+  ImageDataStart start_;
+  ImageColours colours_;
   BitImage image_;
   bool decoded_ = false;
 };
 
 }  // namespace
 
-BitImage ReadPng(ByteSource& source) {
-  return Reader(source).Read();
+BitImage ReadPng(ByteSource& source, std::size_t windowSize) {
+  return Reader(source, windowSize).Read().bits;
+}
+
+DecodedPng ReadPngWithReplay(ByteSource& source, std::size_t windowSize) {
+  return Reader(source, windowSize).Read();
 }
 
 }  // namespace dotsmith::png

@@ -1,5 +1,6 @@
 #include "row_reducer.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace dotsmith::png {
@@ -62,7 +63,7 @@ PaletteFlags FlagsForPalette(std::span<const std::uint8_t> entries, const GammaT
 }
 
 RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, const PaletteFlags& palette) noexcept
-    : depth_(header.bitDepth) {
+    : depth_(header.bitDepth), bitsPerPixel_(BitsPerPixel(header)) {
   const auto type = static_cast<ColourType>(header.colourType);
   const unsigned sampleBytes = header.bitDepth == 16 ? 2 : 1;  // 16-bit samples: the high byte decides
   const NonZeroMask nonZero = NonZeroValues(samples);
@@ -111,11 +112,13 @@ RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, con
   }
 }
 
-void RowReducer::Reduce(std::span<const std::uint8_t> row, std::uint32_t width, std::uint8_t* bits) const noexcept {
+void RowReducer::Reduce(std::span<const std::uint8_t> row, std::uint32_t width,
+                        std::span<std::uint8_t> bits) const noexcept {
+  assert(row.size() >= (std::uint64_t{width} * bitsPerPixel_ + 7) / 8 && bits.size() >= (std::size_t{width} + 7) / 8);
   if (depth_ < 8) {
-    ReducePacked(row.data(), width, bits);
+    ReducePacked(row.data(), width, bits.data());
   } else {
-    reduceAligned_(row.data(), width, bits, flags_);
+    reduceAligned_(row.data(), width, bits.data(), flags_);
   }
 }
 

@@ -26,14 +26,15 @@ public:
   RowReducer(const ImageHeader& header, const GammaTable& samples, const PaletteFlags& palette) noexcept;
 
   // Packs the bits of `width` pixels of `row` (unfiltered, filter byte
-  // excluded) into ceil(width / 8) bytes, leftmost pixel in the high bit,
-  // unused low bits of the last byte 0.
-  void Reduce(std::span<const std::uint8_t> row, std::uint32_t width, std::uint8_t* bits) const noexcept;
+  // excluded) into the first ceil(width / 8) bytes of `bits`, leftmost pixel
+  // in the high bit, unused low bits of the last byte 0.
+  void Reduce(std::span<const std::uint8_t> row, std::uint32_t width, std::span<std::uint8_t> bits) const noexcept;
 
 private:
   void ReducePacked(const std::uint8_t* row, std::uint32_t width, std::uint8_t* bits) const noexcept;
 
   unsigned depth_;                          // bits per sample when samples are packed below 8 bits
+  [[maybe_unused]] unsigned bitsPerPixel_;  // for the debug-build size check
   AlignedReduce reduceAligned_;             // for samples of 8 and 16 bits: the one for this pixel layout
   std::array<std::uint8_t, 256> flags_{};   // per 8-bit value or index: 1 = not black
   std::array<std::uint8_t, 256> packed_{};  // packed samples: per input byte, its pixels' bits

@@ -1,5 +1,6 @@
 #include "unfilter.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -155,8 +156,12 @@ void AverageAndPaeth(std::uint8_t type, std::uint8_t* row, const std::uint8_t* p
 
 }  // namespace
 
-void Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prior, std::size_t length,
+void Unfilter(std::uint8_t type, std::span<std::uint8_t> rowBytes, std::span<const std::uint8_t> priorBytes,
               std::size_t pixelBytes) noexcept {
+  assert(priorBytes.size() >= rowBytes.size() && pixelBytes >= 1);
+  std::uint8_t* row = rowBytes.data();
+  const std::uint8_t* prior = priorBytes.data();
+  const std::size_t length = rowBytes.size();
   switch (type) {
     case 1:  // Sub
       for (std::size_t i = pixelBytes; i < length; ++i)

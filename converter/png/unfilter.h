@@ -3,14 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace dotsmith::png {
 
-// Reverses filter `type` on `row` (`length` bytes, filter byte excluded)
-// given the previous unfiltered row `prior` (all zero for a pass's first
-// row). `pixelBytes` is the distance to the corresponding byte of the pixel
-// to the left, at least 1. A type above 4 leaves the row as stored.
-void Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prior, std::size_t length,
+// Reverses filter `type` on `row` (filter byte excluded) given the previous
+// unfiltered row `prior`, at least as long (all zero for a pass's first row).
+// `pixelBytes` is the distance to the corresponding byte of the pixel to the
+// left, at least 1. A type above 4 leaves the row as stored.
+void Unfilter(std::uint8_t type, std::span<std::uint8_t> row, std::span<const std::uint8_t> prior,
               std::size_t pixelBytes) noexcept;
 
 }  // namespace dotsmith::png

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "errno_codes.h"
 #include "platform.h"
@@ -57,6 +58,11 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
     total += static_cast<std::size_t>(got);
   }
   return total;
+}
+
+bool InputFile::Seek(std::uint64_t offset) noexcept {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return ::lseek(Descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) != -1;
 }
 
 std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode& error) {

@@ -49,6 +49,15 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
   return total;
 }
 
+bool InputFile::Seek(std::uint64_t offset) noexcept {
+  // Only a disk file reads the same bytes again; a pipe's file pointer means nothing.
+  if (::GetFileType(Handle(handle_)) != FILE_TYPE_DISK || offset > static_cast<std::uint64_t>(MAXLONGLONG))
+    return false;
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(Handle(handle_), distance, nullptr, FILE_BEGIN) != 0;
+}
+
 std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode& error) {
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -24,7 +24,7 @@ std::string Bits(std::uint8_t colourType, std::uint8_t depth, const std::vector<
   header.colourType = colourType;
   const RowReducer reducer(header, gamma, palette);
   std::vector<std::uint8_t> bits((width + 7) / 8 + 1, 0xAA);
-  reducer.Reduce(row, width, bits.data());
+  reducer.Reduce(row, width, bits);
   std::string text;
   for (std::uint32_t x = 0; x < width; ++x) text += ((bits[x / 8] >> (7 - x % 8)) & 1) != 0 ? '1' : '0';
   // Unused low bits of the last byte are 0; the byte after it is untouched.

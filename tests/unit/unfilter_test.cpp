@@ -48,7 +48,7 @@ TEST(Unfilter, EveryTypeAndPixelWidthMatchesTheDefinition) {
         for (auto& v : prior) v = sample(small);
         for (std::uint8_t type = 0; type <= 5; ++type) {
           Bytes unfiltered = row;
-          dotsmith::png::Unfilter(type, unfiltered.data(), prior.data(), unfiltered.size(), bpp);
+          dotsmith::png::Unfilter(type, unfiltered, prior, bpp);
           EXPECT_EQ(unfiltered, TextbookUnfilter(type, row, prior, bpp))
               << "type " << int{type} << ", " << bpp << " bytes a pixel, " << pixels << " pixels";
         }

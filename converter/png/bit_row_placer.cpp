@@ -1,0 +1,24 @@
+#include "bit_row_placer.h"
+
+namespace dotsmith::png {
+
+BitRowPlacer::BitRowPlacer(const RowReducer& reducer, BitImage& image, std::uint32_t widestPass)
+    : reducer_(reducer), image_(image), passBits_((std::size_t{widestPass} + 7) / 8) {}
+
+bool BitRowPlacer::Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) {
+  const std::uint32_t y = pass.y0 + rowInPass * pass.dy;
+  const std::span<std::uint8_t> target = image_.Row(y);
+  if (pass.dx == 1) {  // a full row: no interleaving needed
+    reducer_.Reduce(row, pass.width, target);
+    return true;
+  }
+  reducer_.Reduce(row, pass.width, passBits_);
+  for (std::uint32_t i = 0; i < pass.width; ++i) {
+    if (((passBits_[i / 8] >> (7 - i % 8)) & 1U) == 0) continue;
+    const std::uint32_t x = pass.x0 + i * pass.dx;
+    target[x / 8] = static_cast<std::uint8_t>(target[x / 8] | (0x80U >> (x % 8)));
+  }
+  return true;
+}
+
+}  // namespace dotsmith::png

@@ -1,0 +1,26 @@
+// The bit image's side of the image data: each unfiltered row reduced to
+// bits and put in its place, interleaved for the passes of an interlaced image.
+#pragma once
+
+#include <vector>
+
+#include "bit_image.h"
+#include "image_data_decoder.h"
+#include "row_reducer.h"
+
+namespace dotsmith::png {
+
+class BitRowPlacer final : public UnfilteredRowSink {
+public:
+  // `image` is zeroed: pass rows only set bits.
+  BitRowPlacer(const RowReducer& reducer, BitImage& image, std::uint32_t widestPass);
+
+  bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override;
+
+private:
+  const RowReducer& reducer_;
+  BitImage& image_;
+  std::vector<std::uint8_t> passBits_;
+};
+
+}  // namespace dotsmith::png

@@ -1,0 +1,29 @@
+#include "pass_cursor.h"
+
+#include <algorithm>
+
+namespace dotsmith::png {
+
+PassCursor::PassCursor(const ImageHeader& header)
+    : header_(header), passes_(PassesOf(header.width, header.height, header.interlaced)) {
+  for (const Pass& pass : passes_) {
+    longestRow_ = std::max(longestRow_, LengthOf(pass));
+    widestPass_ = std::max(widestPass_, pass.width);
+    totalBytes_ += std::uint64_t{LengthOf(pass)} * pass.height;
+  }
+  if (!passes_.empty()) rowLength_ = LengthOf(passes_.front());
+}
+
+std::size_t PassCursor::LengthOf(const Pass& pass) const noexcept {
+  // A side is at most 65535 pixels of at most 8 bytes: the length fits any size_t.
+  return static_cast<std::size_t>(1 + RowBytes(header_, pass.width));
+}
+
+bool PassCursor::Advance() noexcept {
+  if (++rowInPass_ < CurrentPass().height) return false;
+  rowInPass_ = 0;
+  if (++passIndex_ < passes_.size()) rowLength_ = LengthOf(CurrentPass());
+  return true;
+}
+
+}  // namespace dotsmith::png
