@@ -9,6 +9,8 @@
 #include <string>
 
 #include "decoding.h"
+#include "png/byte_source.h"
+#include "png/png_reader.h"
 #include "png_builder.h"
 
 namespace {
@@ -499,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
 // when the decoder's window is full; the damaged IDAT chunk after it must
 // then stay unread.
 TEST(ReaderFailure, RowsCompleteWithinAChunkLeaveTheNextOneUnread) {
-  constexpr std::size_t kWindow = std::size_t{1} << 18;
+  constexpr std::size_t kWindow = std::size_t{1} << 14;
   int tried = 0;
   for (std::uint32_t height = 900; height < 1100 && tried < 12; ++height) {
     const std::uint32_t rowLength = static_cast<std::uint32_t>((kWindow + height) / height);
@@ -528,7 +530,9 @@ TEST(ReaderFailure, RowsCompleteWithinAChunkLeaveTheNextOneUnread) {
                            .ChunkWithCrc("IDAT", Slice(data, high, data.size()), 0)
                            .End()
                            .Data();
-    EXPECT_EQ(DecodeVerdict(file), kLoads) << rowLength - 1 << "x" << height << ", first chunk " << high << " bytes";
+    dotsmith::png::MemorySource source(file);
+    EXPECT_EQ(testing_support::FailureLine([&] { (void)dotsmith::png::ReadPng(source, kWindow); }), kLoads)
+        << rowLength - 1 << "x" << height << ", first chunk " << high << " bytes";
   }
   EXPECT_GT(tried, 0);
 }
