@@ -91,6 +91,14 @@ TEST_F(Converter, InterlacedAndPlainGiveTheSameFile) {
   EXPECT_EQ(plain.substr(plain.find('[')), laced.substr(laced.find('[')));
 }
 
+// The palette is read after the image data here, and still colours it.
+TEST_F(Converter, APaletteAfterTheImageDataColoursThePixels) {
+  const Bytes data = testing_support::Compress(
+      testing_support::Scanlines(SampleImage::Filled(8, 1, 8, 3, 0), false, testing_support::AllFilters(0)));
+  EXPECT_EQ(Convert("late", PngBuilder().Header(8, 1, 8, 3).ImageData(data).Palette({{255, 255, 255}}).End().Data()),
+            "// size: 8x1\r\nunsigned char late[1] = {\r\n0xFF, \r\n};\r\n");
+}
+
 TEST_F(Converter, UsageWhenThereIsNoArgument) {
   for (const auto& arguments : {std::vector<std::string>{}, {""}, {"", ""}}) {
     const auto result = Run(arguments);

@@ -2,7 +2,10 @@
 // split image data and the chunks that must change nothing.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <tuple>
+#include <vector>
 
 #include "decoding.h"
 #include "png_builder.h"
@@ -205,6 +208,64 @@ TEST(PngDecode, GammaTakesEffectWhereTheRulesSay) {
   PngBuilder late;
   late.Header(8, 1, 8, 0).ImageData(greyData).Gamma(40000).End();
   EXPECT_EQ(BitsOf(Decode(late.Data())), "11111111\n");
+}
+
+// The palette the whole file leaves colours the pixels, also one that comes
+// after the image data (through the gamma in force where it stands).
+TEST(PngDecode, APaletteAfterTheImageDataColoursThePixels) {
+  SampleImage pattern = SampleImage::Filled(13, 7, 2, 3);
+  for (std::uint32_t y = 0; y < 7; ++y)
+    for (std::uint32_t x = 0; x < 13; ++x) pattern.At(x, y) = PatternSet(x, y) ? 1 : 0;
+  const std::string patternBits = PatternText(13, 7);
+  std::string inverted = patternBits;
+  std::string clear = patternBits;
+  for (char& bit : inverted) bit = bit == '1' ? '0' : bit == '0' ? '1' : bit;
+  for (char& bit : clear) bit = bit == '1' ? '0' : bit;
+  struct Case {
+    const char* what;
+    std::function<void(PngBuilder&)> before;
+    std::function<void(PngBuilder&)> after;
+    std::string bits;
+  };
+  const std::vector<std::array<std::uint8_t, 3>> blackWhite{{0, 0, 0}, {255, 255, 255}};
+  const std::vector<std::array<std::uint8_t, 3>> whiteBlack{{255, 255, 255}, {0, 0, 0}};
+  const std::vector<Case> cases{
+      {"only palette after", [](PngBuilder&) {}, [&](PngBuilder& b) { b.Palette(blackWhite); }, patternBits},
+      {"palette replaced after", [&](PngBuilder& b) { b.Palette(blackWhite); },
+       [&](PngBuilder& b) { b.Palette(whiteBlack); }, inverted},
+      {"same flags after", [&](PngBuilder& b) { b.Palette(blackWhite); },
+       [](PngBuilder& b) {
+         b.Palette({{0, 0, 0}, {9, 0, 0}});
+       },
+       patternBits},
+      {"late palette under a late gamma", [&](PngBuilder& b) { b.Palette(blackWhite); },
+       [](PngBuilder& b) {
+         b.Gamma(40000).Palette({{1, 0, 0}, {1, 0, 0}});
+       },
+       clear},
+  };
+  for (const Case& c : cases) {
+    for (const bool interlaced : {false, true}) {
+      PngBuilder builder;
+      builder.Header(13, 7, 2, 3, interlaced ? 1 : 0);
+      c.before(builder);
+      builder.ImageData(
+          testing_support::Compress(testing_support::Scanlines(pattern, interlaced, testing_support::CyclingFilters())),
+          9);
+      c.after(builder);
+      EXPECT_EQ(BitsOf(Decode(builder.End().Data())), c.bits) << c.what << (interlaced ? ", interlaced" : "");
+    }
+  }
+  // The smallest case: an 8 x 1 image whose only palette, white, follows its image data.
+  const Bytes data = testing_support::Compress(
+      testing_support::Scanlines(SampleImage::Filled(8, 1, 8, 3, 0), false, testing_support::AllFilters(0)));
+  EXPECT_EQ(BitsOf(Decode(PngBuilder().Header(8, 1, 8, 3).ImageData(data).Palette({{255, 255, 255}}).End().Data())),
+            "11111111\n");
+  // Greyscale ignores any palette, late or not.
+  const Bytes greyData = testing_support::Compress(
+      testing_support::Scanlines(SampleImage::Filled(8, 1, 8, 0, 0), false, testing_support::AllFilters(0)));
+  EXPECT_EQ(BitsOf(Decode(PngBuilder().Header(8, 1, 8, 0).ImageData(greyData).Palette({{255, 255, 255}}).End().Data())),
+            "00000000\n");
 }
 
 TEST(PngDecode, IndexedPixelsWithoutPaletteOrBeyondItAreBlack) {

@@ -26,7 +26,8 @@ TEST(RowWindow, RowsAndTheRowsAboveSurviveEveryRefill) {
   for (const auto& [length, rows] : passes) {
     for (std::size_t i = 0; i < length * rows; ++i) data.push_back(static_cast<std::uint8_t>(data.size() * 37 + 11));
   }
-  for (const std::size_t windowSize : {std::size_t{1}, std::size_t{19}, std::size_t{23}, std::size_t{64}, data.size()}) {
+  for (const std::size_t windowSize :
+       {std::size_t{1}, std::size_t{19}, std::size_t{23}, std::size_t{64}, data.size()}) {
     for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{4}, std::size_t{13}, std::size_t{1000}}) {
       SCOPED_TRACE(testing::Message() << "window " << windowSize << ", pieces of " << pieceSize);
       RowWindow window(windowSize, 9, data.size());
