@@ -60,7 +60,7 @@ Bytes BitsOfRgba(const std::vector<Bytes>& rows, std::uint32_t width) {
   return bits;
 }
 
-Bytes BitsOf(const dotsmith::png::BitImage& image) {
+Bytes PackedBits(const dotsmith::png::BitImage& image) {
   Bytes bits;
   for (std::uint32_t y = 0; y < image.Height(); ++y) bits.insert(bits.end(), image.Row(y).begin(), image.Row(y).end());
   return bits;
@@ -74,7 +74,7 @@ TEST(RgbaRows, TheDefaultRuleGivesTheBitImageForEveryCraftedFile) {
       const auto& bits = replayed.png.bits;
       ASSERT_EQ(replayed.rows.size(), bits.Height()) << file.name;
       for (const Bytes& row : replayed.rows) ASSERT_EQ(row.size(), std::size_t{4} * bits.Width()) << file.name;
-      EXPECT_EQ(BitsOfRgba(replayed.rows, bits.Width()), BitsOf(bits)) << file.name << ", bands of " << bandBytes;
+      EXPECT_EQ(BitsOfRgba(replayed.rows, bits.Width()), PackedBits(bits)) << file.name << ", bands of " << bandBytes;
     }
   }
 }
