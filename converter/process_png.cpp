@@ -20,17 +20,16 @@ void ProcessPNG(const platform::NativeString& path) {
   if (CanLeaveItsDeclaration(declaredName)) RaiseInOutError(3, outputPath);
 
   TextFile output(std::move(outputPath));
-  output.Rewrite();
+  output.Create();
 
   // A partial last byte of a row is written too, its unused low bits 0.
   const std::uint32_t rowValues = (image.Width() + 7) / 8;
   output.Write(SizeLine(image.Width(), image.Height()));
   output.Write(DeclarationLine(declaredName, std::uint64_t{rowValues} * image.Height()));
 
-  // Rows are formatted straight into the writer's batch.
   const std::size_t capacity = RowBlockCapacity(rowValues);
   for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    output.Commit(FormatRowBlock(image.Row(y), output.Reserve(capacity)));
+    output.AppendFormatted(capacity, [&](std::span<char> room) { return FormatRowBlock(image.Row(y), room); });
   }
   output.Write(kClosingLine);
   output.Close();

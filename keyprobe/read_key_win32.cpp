@@ -4,12 +4,6 @@
 
 #include "read_key.h"
 
-// The mingw-w64 runtime can expand wildcard arguments before main, which
-// reads directories; keyprobe ignores its arguments, so switch that off.
-extern "C" {
-int _dowildcard = 0;
-}
-
 namespace keyprobe {
 namespace {
 constexpr int kEscapeCode = 27;

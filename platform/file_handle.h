@@ -1,20 +1,26 @@
 // An open file of the system, closed with the object: a descriptor on POSIX,
-// a HANDLE on Windows, both of which use -1 for "none".
+// a HANDLE on Windows.
 #pragma once
 
-#include <cstdint>
 #include <utility>
 
 namespace platform {
 
-// Closes an open handle; each platform's implementation defines it.
-void CloseFileHandle(std::intptr_t handle) noexcept;
+#ifdef _WIN32
+using NativeHandle = void*;  // HANDLE, without the weight of <windows.h>
+#else
+using NativeHandle = int;
+#endif
+
+// What the system's open calls return for "no file": -1, INVALID_HANDLE_VALUE.
+NativeHandle NoHandle() noexcept;
+// Closes an open handle; each platform's implementation defines both.
+void CloseNativeHandle(NativeHandle handle) noexcept;
 
 class FileHandle {
 public:
-  static constexpr std::intptr_t kNone = -1;
-
-  explicit FileHandle(std::intptr_t handle) noexcept : handle_(handle) {}
+  // Takes over what an open call returned, NoHandle() included.
+  explicit FileHandle(NativeHandle handle) noexcept : handle_(handle) {}
   FileHandle(FileHandle&& other) noexcept : handle_(other.Release()) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
@@ -27,16 +33,17 @@ public:
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle() { Reset(); }
 
-  [[nodiscard]] std::intptr_t Get() const noexcept { return handle_; }
+  [[nodiscard]] bool IsOpen() const noexcept { return handle_ != NoHandle(); }
+  [[nodiscard]] NativeHandle Get() const noexcept { return handle_; }
   // Gives the handle up without closing it.
-  std::intptr_t Release() noexcept { return std::exchange(handle_, kNone); }
+  NativeHandle Release() noexcept { return std::exchange(handle_, NoHandle()); }
 
 private:
   void Reset() noexcept {
-    if (handle_ != kNone) CloseFileHandle(Release());
+    if (IsOpen()) CloseNativeHandle(Release());
   }
 
-  std::intptr_t handle_;
+  NativeHandle handle_;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file_handle.h"
@@ -58,6 +59,12 @@ std::string ToFileText(NativeStringView text);
 std::string ToConsoleText(NativeStringView text);
 std::string ToErrorConsoleText(NativeStringView text);
 
+// What a write reached: the bytes that got through and the error that stopped it.
+struct WriteResult {
+  std::size_t written;  // bytes that reached the file
+  ErrorCode error;      // 0 when all of them did
+};
+
 // A file opened for reading, other writers excluded where the system allows it.
 class InputFile {
 public:
@@ -70,7 +77,7 @@ public:
   bool Seek(std::uint64_t offset) noexcept;
 
 private:
-  explicit InputFile(std::intptr_t handle) noexcept : handle_(handle) {}
+  explicit InputFile(FileHandle handle) noexcept : handle_(std::move(handle)) {}
   FileHandle handle_;
 };
 
@@ -79,18 +86,14 @@ class OutputFile {
 public:
   static std::optional<OutputFile> Create(const NativeString& path, ErrorCode& error);
 
-  struct WriteResult {
-    std::size_t written;  // bytes that reached the file
-    ErrorCode error;      // 0 when all of them did
-  };
-  WriteResult Write(std::span<const std::uint8_t> bytes) noexcept;
+  WriteResult Write(std::string_view bytes) noexcept;
   // Cuts the file back to `size` bytes; used to drop a partly written block.
   void Truncate(std::uint64_t size) noexcept;
   // Closes the file, reporting the close's own error (0 on success).
   ErrorCode Close() noexcept;
 
 private:
-  explicit OutputFile(std::intptr_t handle) noexcept : handle_(handle) {}
+  explicit OutputFile(FileHandle handle) noexcept : handle_(std::move(handle)) {}
   FileHandle handle_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace dotsmith {
@@ -53,8 +54,9 @@ std::size_t RowBlockCapacity(std::size_t valueCount) noexcept {
   return valueCount * kValueText + (valueCount / kValuesPerLine + 1) * 2 + 2;
 }
 
-std::size_t FormatRowBlock(std::span<const std::uint8_t> values, char* text) noexcept {
-  char* out = text;
+std::size_t FormatRowBlock(std::span<const std::uint8_t> values, std::span<char> text) noexcept {
+  assert(text.size() >= RowBlockCapacity(values.size()));
+  char* out = text.data();
   const std::uint8_t* next = values.data();
   for (std::size_t lines = values.size() / kValuesPerLine; lines > 0; --lines, next += kValuesPerLine) {
     out = PutValues(next, kValuesPerLine, out);
@@ -65,13 +67,13 @@ std::size_t FormatRowBlock(std::span<const std::uint8_t> values, char* text) noe
   out = PutValues(next, values.size() % kValuesPerLine, out);
   *out++ = '\r';
   *out++ = '\n';
-  return static_cast<std::size_t>(out - text);
+  return static_cast<std::size_t>(out - text.data());
 }
 
 void AppendRowBlock(std::span<const std::uint8_t> values, std::string& text) {
   const std::size_t start = text.size();
   text.resize(start + RowBlockCapacity(values.size()));
-  text.resize(start + FormatRowBlock(values, text.data() + start));
+  text.resize(start + FormatRowBlock(values, std::span(text).subspan(start)));
 }
 
 }  // namespace dotsmith

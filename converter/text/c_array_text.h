@@ -23,9 +23,9 @@ std::string DeclarationLine(std::string_view arrayName, std::uint64_t valueCount
 // with an empty line.
 void AppendRowBlock(std::span<const std::uint8_t> values, std::string& text);
 
-// The same block formatted into `text`, which must have room for
+// The same block formatted at the start of `text`, which must hold at least
 // RowBlockCapacity(values.size()) bytes; returns the block's length.
 std::size_t RowBlockCapacity(std::size_t valueCount) noexcept;
-std::size_t FormatRowBlock(std::span<const std::uint8_t> values, char* text) noexcept;
+std::size_t FormatRowBlock(std::span<const std::uint8_t> values, std::span<char> text) noexcept;
 
 }  // namespace dotsmith

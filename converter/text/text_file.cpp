@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <cwchar>
 
@@ -17,15 +18,14 @@ void TextFile::Fail(platform::ErrorCode code) const {
   RaiseInOutError(code, path_);
 }
 
-void TextFile::Rewrite() {
+void TextFile::Create() {
   platform::ErrorCode error = 0;
   file_ = platform::OutputFile::Create(path_, error);
   if (!file_) Fail(error);
 }
 
 void TextFile::FlushBlocks(std::size_t count) {
-  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(batch_.data()), count);  // NOLINT
-  const platform::OutputFile::WriteResult result = file_->Write(bytes);
+  const platform::WriteResult result = file_->Write(std::string_view(batch_.data(), count));
   written_ += result.written;
   if (result.error != 0) {
     // Only whole blocks count as handed to the file before the failure.
@@ -47,7 +47,7 @@ void TextFile::Write(std::string_view text) {
   }
 }
 
-char* TextFile::Reserve(std::size_t size) {
+std::span<char> TextFile::Reserve(std::size_t size) {
   if (batch_.size() - used_ < size) {
     if (used_ >= kBlockSize) FlushBlocks(used_ - used_ % kBlockSize);
     if (batch_.size() - used_ < size) {
@@ -57,10 +57,11 @@ char* TextFile::Reserve(std::size_t size) {
       batch_ = std::move(larger);
     }
   }
-  return batch_.data() + used_;
+  return batch_.span().subspan(used_, size);
 }
 
 void TextFile::Commit(std::size_t size) {
+  assert(size <= batch_.size() - used_);
   used_ += size;
   if (used_ == batch_.size()) FlushBlocks(used_);
 }

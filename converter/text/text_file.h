@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform.h"
@@ -25,17 +26,22 @@ public:
   explicit TextFile(platform::NativeString path, std::size_t batchBlocks = 8192);
 
   // Creates the file, replacing an existing one.
-  void Rewrite();
+  void Create();
   void Write(std::string_view text);
-  // Room for `size` bytes of text after what was written so far, to be
-  // followed by Commit with the number of bytes actually put there.
-  char* Reserve(std::size_t size);
-  void Commit(std::size_t size);
+  // Writes text formatted in place, without a copy: `format(room)` puts it at
+  // the start of `room`, which holds at least `capacity` bytes, and returns
+  // its length.
+  template <class Format>
+  void AppendFormatted(std::size_t capacity, Format format) {
+    Commit(format(Reserve(capacity)));
+  }
   void Close();
 
 private:
   [[noreturn]] void Fail(platform::ErrorCode code) const;
   void FlushBlocks(std::size_t count);
+  std::span<char> Reserve(std::size_t size);
+  void Commit(std::size_t size);
 
   platform::NativeString path_;
   std::optional<platform::OutputFile> file_;

@@ -1,10 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
-#include "errno_codes.h"
 #include "platform.h"
+#include "system_calls.h"
 
 namespace platform {
 
@@ -25,14 +23,8 @@ bool StandardStream::IsInteractive() const noexcept {
 }
 
 ErrorCode StandardStream::Write(std::string_view bytes) noexcept {
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    const ssize_t put = ::write(Descriptor(which_), bytes.data() + total, bytes.size() - total);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return ErrorCodeFromErrno(errno);
-    total += static_cast<std::size_t>(put);
-  }
-  return 0;
+  const int fd = Descriptor(which_);
+  return WriteFully(bytes, [fd](const void* data, std::size_t count) { return ::write(fd, data, count); }).error;
 }
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "absolute_path.h"
@@ -41,10 +41,8 @@ NativeString ProgramFileName(int argc, char** argv) {
 NativeString SystemErrorText(ErrorCode code) {
   const int error = ErrnoFromErrorCode(code);
   if (error == 0) return {};
-  std::vector<char> text(256);
-  // The GNU variant may return a static string instead of filling the buffer.
-  const char* message = ::strerror_r(error, text.data(), text.size());
-  return message != nullptr ? NativeString(message) : NativeString();
+  // The C++ library's own text for an errno, whichever C library lies below.
+  return std::system_category().message(error);
 }
 
 NativeString AbsolutePath(NativeStringView path) {

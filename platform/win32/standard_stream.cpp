@@ -1,8 +1,7 @@
 // Standard output and standard error as the process's standard handles.
 #include <windows.h>
 
-#include <algorithm>
-
+#include "handle_io.h"
 #include "platform.h"
 
 namespace platform {
@@ -27,17 +26,7 @@ bool StandardStream::IsInteractive() const noexcept {
 }
 
 ErrorCode StandardStream::Write(std::string_view bytes) noexcept {
-  const HANDLE handle = StreamHandle(which_);
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    DWORD put = 0;
-    const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1U << 30));
-    if (!::WriteFile(handle, bytes.data() + total, piece, &put, nullptr))
-      return static_cast<ErrorCode>(::GetLastError());
-    if (put == 0) return ERROR_WRITE_FAULT;
-    total += put;
-  }
-  return 0;
+  return WriteFully(StreamHandle(which_), bytes).error;
 }
 
 }  // namespace platform

@@ -6,12 +6,6 @@
 #include "command_line.h"
 #include "platform.h"
 
-// The mingw-w64 runtime can expand wildcards in the arguments before main,
-// reading directories on the way; the program splits the command line itself.
-extern "C" {
-int _dowildcard = 0;
-}
-
 namespace platform {
 namespace {
 

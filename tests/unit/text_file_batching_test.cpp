@@ -31,22 +31,24 @@ std::string Text(std::size_t length) {
 }
 
 // Hands `text` to a writer in uneven pieces, through both ways the converter
-// uses (copied in, and formatted into reserved room), then closes it.
+// uses (copied in, and formatted in place), then closes it.
 // Returns the failure's code, if one was raised; at most one can be, as the
 // first ends the writing.
 std::optional<platform::ErrorCode> WriteAll(const std::filesystem::path& path, const std::string& text,
                                             std::size_t batchBlocks) {
   try {
     dotsmith::TextFile file(path.native(), batchBlocks);
-    file.Rewrite();
+    file.Create();
     std::size_t at = 0;
     for (std::size_t piece = 1; at < text.size(); piece = piece * 3 % 1000 + 1) {
       const std::size_t count = std::min(piece, text.size() - at);
       if (piece % 2 == 0) {
         file.Write(std::string_view(text).substr(at, count));
       } else {
-        std::memcpy(file.Reserve(count), text.data() + at, count);
-        file.Commit(count);
+        file.AppendFormatted(count, [&](std::span<char> room) {
+          std::memcpy(room.data(), text.data() + at, count);
+          return count;
+        });
       }
       at += count;
     }
