@@ -18,7 +18,8 @@ DOTSMITH, SOURCE, C_COMPILER, GENERATOR = Path(sys.argv[1]), Path(sys.argv[2]), 
 sys.path.insert(0, str(SOURCE / "tools"))
 import png_file  # noqa: E402
 
-WIDTH, HEIGHT = 128, 64
+WIDTH, HEIGHT = 21, 5  # a width that fills no whole byte
+SKIPPED = 77
 
 
 def as_text(image):
@@ -43,6 +44,10 @@ class CMakeUsage(unittest.TestCase):
                         f"-DDOTSMITH={DOTSMITH}", f"-DCMAKE_C_COMPILER={C_COMPILER}", *definitions],
                        capture_output=True, check=True)
 
+    def converted(self):
+        """When the generated array was last written."""
+        return (self.build / "logo.c").stat().st_mtime_ns
+
     def build_output(self, expect_success=True):
         result = subprocess.run(["cmake", "--build", self.build, "--verbose"], capture_output=True, text=True)
         self.assertEqual(result.returncode == 0, expect_success, result.stdout + result.stderr)
@@ -61,16 +66,19 @@ class CMakeUsage(unittest.TestCase):
     def test_RegeneratesWhenPngChanges(self):
         logo = self.scratch / "logo.png"
         png_file.write(logo, pattern(3))
-        self.configure(f"-DLOGO_PNG={logo}")
-        self.assertIn("Converting", self.build_output())
+        self.configure(f"-DLOGO_PNG={logo}", f"-DLOGO_WIDTH={WIDTH}", f"-DLOGO_HEIGHT={HEIGHT}")
+        self.build_output()
         self.assertEqual(self.shown(), as_text(pattern(3)))
 
-        self.assertNotIn("Converting", self.build_output())  # unchanged PNG: nothing to do
+        first = self.converted()
+        self.build_output()
+        self.assertEqual(self.converted(), first)  # unchanged PNG: nothing to do
 
         png_file.write(logo, pattern(5))
         later = logo.stat().st_mtime + 2  # clear of the timestamp resolution
         os.utime(logo, (later, later))
-        self.assertIn("Converting", self.build_output())
+        self.build_output()
+        self.assertGreater(self.converted(), first)
         self.assertEqual(self.shown(), as_text(pattern(5)))
 
     def test_DamagedPngFailsTheBuild(self):
@@ -81,4 +89,7 @@ class CMakeUsage(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if GENERATOR == "Ninja" and not shutil.which("ninja"):
+        print("skipped: ninja is not installed (ninja-build)")
+        sys.exit(SKIPPED)
     unittest.main(argv=[sys.argv[0], f"CMakeUsage.test_{sys.argv[5]}"], verbosity=2)

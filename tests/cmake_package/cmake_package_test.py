@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Projects that use find_package(Dotsmith) and dotsmith_add_bitmap, with
+Dotsmith from the unpacked Debian package or fetched with FetchContent from a
+local clone of this source tree (its working tree as it stands).
+
+    cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP clone
+    cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP deb PACKAGE_DIR VERSION
+
+Exit status 77 means skipped: a tool the group needs is missing.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE, C_COMPILER, GENERATOR, GROUP, ORIGIN = Path(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(SOURCE / "tools"))
+import png_file  # noqa: E402
+
+SKIPPED = 77
+
+
+def run(*command, **options):
+    return subprocess.run([str(part) for part in command], capture_output=True, text=True, check=True, **options)
+
+
+def pattern(width, height, step):
+    rows = [bytes(180 if (x * y + x) % step == 0 else 0 for x in range(width)) for y in range(height)]
+    return png_file.Image(width, height, 1, rows)
+
+
+def as_text(image, invert=False):
+    """What show_logo prints: '#' where a pixel is not black (or, inverted, where it is)."""
+    return "".join("".join("#" if any(image.pixel(x, y)) != invert else "." for x in range(image.width)) + "\n"
+                   for y in range(image.height))
+
+
+def local_clone(scratch):
+    """A clone of the source tree holding its working tree, uncommitted changes and new files included."""
+    clone = scratch / "dotsmith-clone"
+    run("git", "clone", "--quiet", SOURCE, clone)
+    diff = subprocess.run(["git", "-C", SOURCE, "diff", "HEAD", "--binary"], capture_output=True, check=True).stdout
+    if diff:
+        subprocess.run(["git", "-C", clone, "apply", "--binary", "-"], input=diff, capture_output=True, check=True)
+    untracked = run("git", "-C", SOURCE, "ls-files", "--others", "--exclude-standard", "-z").stdout
+    for name in filter(None, untracked.split("\0")):
+        (clone / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(SOURCE / name, clone / name)
+    run("git", "-C", clone, "add", "--all")
+    run("git", "-C", clone, "-c", "user.name=test", "-c", "user.email=test@localhost", "commit", "--quiet",
+        "--allow-empty", "-m", "working tree")
+    return clone, run("git", "-C", clone, "rev-parse", "HEAD").stdout.strip()
+
+
+def dotsmith_definitions(scratch):
+    """The cache definitions that make a project find this Dotsmith."""
+    if ORIGIN == "clone":
+        clone, commit = local_clone(scratch)
+        return [f"-DDOTSMITH_REPOSITORY={clone}", f"-DDOTSMITH_TAG={commit}"]
+    package_dir, version = Path(sys.argv[6]), sys.argv[7]
+    architecture = run("dpkg", "--print-architecture").stdout.strip()
+    root = scratch / "root"
+    run("dpkg", "-x", package_dir / f"dotsmith_{version}_{architecture}.deb", root)
+    return [f"-DCMAKE_PREFIX_PATH={root / 'usr'}"]
+
+
+class CMakePackage(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="dotsmith-cmake-package-"))
+        self.addCleanup(shutil.rmtree, self.scratch)
+        self.build = self.scratch / "build"
+        self.dotsmith = dotsmith_definitions(self.scratch)
+
+    def configure(self, project, *definitions, expect_success=True):
+        result = subprocess.run(["cmake", "-S", HERE / project, "-B", self.build, "-G", GENERATOR,
+                                 *self.dotsmith, *definitions], capture_output=True, text=True)
+        self.assertEqual(result.returncode == 0, expect_success, result.stdout + result.stderr)
+        return result.stdout + result.stderr
+
+    def build_log(self, expect_success=True):
+        result = subprocess.run(["cmake", "--build", self.build], capture_output=True, text=True)
+        self.assertEqual(result.returncode == 0, expect_success, result.stdout + result.stderr)
+        return result.stdout + result.stderr
+
+    def shown(self):
+        return run(self.build / "show_logo").stdout
+
+    def products(self):
+        """Modification times of the generated files and the program."""
+        files = [self.build / "dotsmith_bitmaps" / "show_logo" / name for name in ("logo.c", "logo.h")]
+        return {file.name: file.stat().st_mtime_ns for file in files + [self.build / "show_logo"]}
+
+    def assertNothingRebuilt(self):
+        before = self.products()
+        log = self.build_log()
+        self.assertEqual(self.products(), before, log)
+        if GENERATOR == "Ninja":
+            self.assertIn("no work to do", log)
+
+    def test_Rebuilds(self):
+        logo = self.scratch / "logo.png"
+        first, second = pattern(21, 5, 3), pattern(21, 5, 4)  # a width that fills no whole byte
+        png_file.write(logo, first)
+        self.configure("bitmap_project", f"-DLOGO_PNG={logo}")
+        self.build_log()
+        self.assertEqual(self.shown(), as_text(first))
+
+        self.assertNothingRebuilt()
+        self.configure("bitmap_project")  # configured again, nothing changed
+        self.assertNothingRebuilt()
+
+        png_file.write(logo, second)
+        later = logo.stat().st_mtime + 2  # clear of the timestamp resolution
+        os.utime(logo, (later, later))
+        self.build_log()
+        self.assertEqual(self.shown(), as_text(second))
+
+        self.configure("bitmap_project", "-DLOGO_OPTIONS=INVERT")  # only the options change
+        self.build_log()
+        self.assertEqual(self.shown(), as_text(second, invert=True))
+
+        logo.write_bytes(b"not a PNG file")
+        os.utime(logo, (later + 2, later + 2))
+        failure = re.compile(f"^dotpack: {re.escape(str(logo))}: EPNGInvalidFileHeader: .+$", re.M)
+        self.assertRegex(self.build_log(expect_success=False), failure)
+        self.assertRegex(self.build_log(expect_success=False), failure)  # the failure is no product
+
+    def test_VersionChecked(self):
+        log = self.configure("bitmap_project", "-DDOTSMITH_VERSION_WANTED=0.3", "-DLOGO_PNG=unused.png",
+                             expect_success=False)
+        self.assertIn("Dotsmith", log)
+        self.assertIn("0.3", log)
+
+    def test_CortexM(self):
+        objdump, size = shutil.which("arm-none-eabi-objdump"), shutil.which("arm-none-eabi-size")
+        splash, icon = self.scratch / "splash.png", self.scratch / "icon.png"
+        png_file.write(splash, pattern(128, 64, 5))
+        png_file.write(icon, pattern(16, 16, 3))
+        self.configure("cortex_m_project", f"-DCMAKE_TOOLCHAIN_FILE={HERE / 'cortex_m_project' / 'cortex-m.cmake'}",
+                       f"-DSPLASH_PNG={splash}", f"-DICON_PNG={icon}")
+        self.build_log()
+        firmware = self.build / "firmware"
+        print(run(size, firmware).stdout, end="")
+        symbols = {}
+        for line in run(objdump, "-t", firmware).stdout.splitlines():
+            fields = line.split()
+            if fields and fields[-1] in ("splash", "icon"):
+                print(line)
+                symbols[fields[-1]] = (fields[-3], int(fields[-2], 16))
+        self.assertEqual(symbols, {"splash": (".rodata", 128 // 8 * 64), "icon": (".data", 16 // 8 * 16)})
+
+
+def missing_tool():
+    """Why the group cannot run here, if it cannot."""
+    if GENERATOR == "Ninja" and not shutil.which("ninja"):
+        return "ninja is not installed (ninja-build)"
+    if GROUP == "CortexM" and not all(shutil.which(f"arm-none-eabi-{tool}") for tool in ("gcc", "objdump", "size")):
+        return "arm-none-eabi-gcc and its binutils are not installed (gcc-arm-none-eabi, libnewlib-arm-none-eabi)"
+    if ORIGIN == "clone" and not (SOURCE / ".git").exists():
+        return f"{SOURCE} is not a git checkout"
+    return None
+
+
+if __name__ == "__main__":
+    reason = missing_tool()
+    if reason:
+        print(f"skipped: {reason}")
+        sys.exit(SKIPPED)
+    unittest.main(argv=[sys.argv[0], f"CMakePackage.test_{GROUP}"], verbosity=2)
