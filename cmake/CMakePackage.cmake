@@ -10,11 +10,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/DotsmithAddBitmap.cmake)
 set(version_file_options VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 
 if(NOT PROJECT_IS_TOP_LEVEL)
-  # Everything is defined already; the file only has to exist.
-  file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/DotsmithConfig.cmake
-       "# Dotsmith::Dotsmith, Dotsmith::dotpack and dotsmith_add_bitmap() come from ${PROJECT_SOURCE_DIR}\n")
-  write_basic_package_version_file(${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/DotsmithConfigVersion.cmake
-                                   ${version_file_options})
+  # Everything is defined already: the config file only has to exist (FetchContent
+  # may have written one). FetchContent's own version file accepts any version,
+  # so this one takes its place.
+  set(redirect ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/dotsmith-config)
+  if(NOT EXISTS ${redirect}.cmake)
+    file(WRITE ${redirect}.cmake "# Dotsmith comes from ${PROJECT_SOURCE_DIR}\n")
+  endif()
+  write_basic_package_version_file(${redirect}-version.cmake ${version_file_options})
 elseif(NOT WIN32)
   # The Windows zip keeps its programs at its root, without a CMake package.
   include(GNUInstallDirs)

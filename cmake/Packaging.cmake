@@ -10,7 +10,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Dotsmith turns one PNG image into a C source file that declares the image"
     "as a 1-bit-per-pixel byte array, for monochrome displays. keyprobe waits"
     "for one key and exits 27 for Escape, 0 for any other key, for scripts"
-    "that branch on a key.")
+    "that branch on a key. A CMake package (find_package(Dotsmith),"
+    "/usr/lib/cmake/Dotsmith) converts a project's images while it builds.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

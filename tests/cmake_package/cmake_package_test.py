@@ -134,8 +134,9 @@ class CMakePackage(unittest.TestCase):
     def test_VersionChecked(self):
         log = self.configure("bitmap_project", "-DDOTSMITH_VERSION_WANTED=0.3", "-DLOGO_PNG=unused.png",
                              expect_success=False)
-        self.assertIn("Dotsmith", log)
-        self.assertIn("0.3", log)
+        # The package's own version file was read, and it refused.
+        self.assertRegex(log, r'compatible with requested version\s+"0\.3"')
+        self.assertRegex(log, r"(DotsmithConfig|dotsmith-config)\.cmake, version: \d+\.\d+\.\d+")
 
     def test_CortexM(self):
         objdump, size = shutil.which("arm-none-eabi-objdump"), shutil.which("arm-none-eabi-size")
