@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Projects that use find_package(Dotsmith) and dotsmith_add_bitmap, with
-Dotsmith from the unpacked Debian package or fetched with FetchContent from a
-local clone of this source tree (its working tree as it stands).
+Dotsmith from the unpacked Debian package, fetched with FetchContent from a
+local clone of this source tree (its working tree as it stands), or added
+with add_subdirectory.
 
-    cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP clone
+    cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP clone|subdirectory
     cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP deb PACKAGE_DIR VERSION
 
 Exit status 77 means skipped: a tool the group needs is missing.
@@ -63,6 +64,8 @@ def dotsmith_definitions(scratch):
     if ORIGIN == "clone":
         clone, commit = local_clone(scratch)
         return [f"-DDOTSMITH_REPOSITORY={clone}", f"-DDOTSMITH_TAG={commit}"]
+    if ORIGIN == "subdirectory":
+        return [f"-DDOTSMITH_SOURCE_DIR={SOURCE}"]
     package_dir, version = Path(sys.argv[6]), sys.argv[7]
     architecture = run("dpkg", "--print-architecture").stdout.strip()
     root = scratch / "root"
@@ -132,8 +135,10 @@ class CMakePackage(unittest.TestCase):
         self.assertRegex(self.build_log(expect_success=False), failure)  # the failure is no product
 
     def test_VersionChecked(self):
-        log = self.configure("bitmap_project", "-DDOTSMITH_VERSION_WANTED=0.3", "-DLOGO_PNG=unused.png",
-                             expect_success=False)
+        for wanted, accepted in (("0.2", True), ("0.3", False)):
+            self.build = self.scratch / f"build-{wanted}"
+            log = self.configure("bitmap_project", f"-DDOTSMITH_VERSION_WANTED={wanted}", "-DLOGO_PNG=unused.png",
+                                 expect_success=accepted)
         # The package's own version file was read, and it refused.
         self.assertRegex(log, r'compatible with requested version\s+"0\.3"')
         self.assertRegex(log, r"(DotsmithConfig|dotsmith-config)\.cmake, version: \d+\.\d+\.\d+")
