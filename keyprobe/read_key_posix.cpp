@@ -65,8 +65,8 @@ int ReadKeyStatus() {
   const UniqueFd tty{::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)};
   if (!tty.valid()) return kOtherStatus;
 
-  const RawKeyMode mode{tty.get()};
-  if (!mode.active()) return kOtherStatus;
+  const KeyMode mode{tty.get()};
+  if (!mode.Active()) return kOtherStatus;
 
   const std::optional<Key> key = ReadKey(tty.get());
   return key == Key::Escape ? kEscapeStatus : kOtherStatus;

@@ -1,32 +1,29 @@
+// Holds a terminal in the mode for reading one key and gives its own
+// settings back on every way out that can be caught: the end of the read, a
+// signal that ends the process, and a stop, after which the mode is taken again.
 #pragma once
-
-// Puts a terminal into the mode for reading one key and restores its
-// original settings on every way out, signals included.
-
-#include <termios.h>
 
 #include <optional>
 
-#include "signal_restore.h"
+#include "signal_handlers.h"
 
 namespace keyprobe {
 
-class RawKeyMode {
+class KeyMode {
 public:
-  // Check active() afterwards: the fd may not be a terminal we can set.
-  explicit RawKeyMode(int fd) noexcept;
-  ~RawKeyMode();
-  RawKeyMode(const RawKeyMode&) = delete;
-  RawKeyMode& operator=(const RawKeyMode&) = delete;
+  // Check Active() afterwards: the descriptor may not be a terminal that can be set.
+  explicit KeyMode(int fd) noexcept;
+  ~KeyMode();
+  KeyMode(const KeyMode&) = delete;
+  KeyMode& operator=(const KeyMode&) = delete;
+  KeyMode(KeyMode&&) = delete;
+  KeyMode& operator=(KeyMode&&) = delete;
 
-  [[nodiscard]] bool active() const noexcept { return active_; }
+  [[nodiscard]] bool Active() const noexcept { return active_; }
 
 private:
-  int fd_;
-  termios saved_{};
   bool active_ = false;
-  // Declared last so it is disarmed only after the destructor has restored the terminal.
-  std::optional<SignalRestore> on_signal_;
+  std::optional<SignalHandlers> handlers_;
 };
 
 }  // namespace keyprobe

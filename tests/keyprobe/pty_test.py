@@ -10,6 +10,7 @@ import os
 import resource
 import select
 import signal
+import subprocess
 import sys
 import tempfile
 import termios
@@ -88,6 +89,17 @@ class Terminal:
         return os.read(self.slave, 1024)
 
 
+def exec_keyprobe(args, ignore_hangup=False):
+    # Whatever started the tests may have blocked or ignored signals; keyprobe gets the defaults.
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+    for sig in signal.valid_signals() - {signal.SIGKILL, signal.SIGSTOP}:
+        signal.signal(sig, signal.SIG_DFL)
+    if ignore_hangup:
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT, SIGSEGV, ... must leave no core file
+    os.execv(KEYPROBE, [KEYPROBE, *args])
+
+
 def exec_child(terminal, stdin, args, ignore_hangup, out_w):
     """In the forked child: new session, the pty as controlling terminal if given, then keyprobe."""
     try:
@@ -98,14 +110,7 @@ def exec_child(terminal, stdin, args, ignore_hangup, out_w):
         os.dup2(stdin_fd, 0)
         os.dup2(out_w, 1)
         os.dup2(out_w, 2)
-        # Whatever started the tests may have blocked or ignored signals; keyprobe gets the defaults.
-        signal.pthread_sigmask(signal.SIG_SETMASK, [])
-        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGPIPE):
-            signal.signal(sig, signal.SIG_DFL)
-        if ignore_hangup:
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT must leave no core file
-        os.execv(KEYPROBE, [KEYPROBE, *args])
+        exec_keyprobe(args, ignore_hangup)
     except BaseException as error:  # shows up as printed output, which every test checks
         os.write(2, f"harness could not start keyprobe: {error}\n".encode())
     finally:
@@ -160,6 +165,115 @@ class Run:
             os.kill(self.pid, signal.SIGKILL)
             _, self.status = os.waitpid(self.pid, 0)
         self.output.close()
+
+
+class Job:
+    """keyprobe as a shell runs it: a job of its own in the foreground of the
+    terminal's session, its parent (the stand-in for the shell) in another
+    process group of that session. Only such a job can be stopped: the system
+    discards SIGTSTP for a process group that no parent in the session watches."""
+
+    def __init__(self, terminal):
+        report_r, report_w = os.pipe()
+        out_r, out_w = os.pipe()
+        sys.stdout.flush()
+        sys.stderr.flush()
+        self.shell = os.fork()
+        if self.shell == 0:
+            os.close(report_r)
+            os.close(out_r)
+            self._run_shell(terminal, report_w, out_w)
+        os.close(report_w)
+        os.close(out_w)
+        self.reports = os.fdopen(report_r, "r")
+        self.output = os.fdopen(out_r, "rb")
+        self.pid = int(self._report("started"))
+
+    @staticmethod
+    def _run_shell(terminal, report_w, out_w):
+        try:
+            os.setsid()
+            fcntl.ioctl(terminal.slave, termios.TIOCSCTTY, 0)
+            job = os.fork()
+            if job == 0:
+                os.setpgid(0, 0)
+                # Taking the foreground from the background needs SIGTTOU out of the way.
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                os.tcsetpgrp(terminal.slave, os.getpid())
+                os.dup2(terminal.slave, 0)
+                os.dup2(out_w, 1)
+                os.dup2(out_w, 2)
+                exec_keyprobe(())
+            os.write(report_w, f"started {job}\n".encode())
+            while True:
+                _, status = os.waitpid(job, os.WUNTRACED)
+                if os.WIFSTOPPED(status):
+                    os.write(report_w, f"stopped {os.WSTOPSIG(status)}\n".encode())
+                else:
+                    os.write(report_w, f"ended {os.waitstatus_to_exitcode(status)}\n".encode())
+                    break
+        except BaseException as error:
+            os.write(2, f"harness shell failed: {error}\n".encode())
+        finally:
+            os._exit(0)
+
+    def _report(self, kind):
+        ready, _, _ = select.select([self.reports], [], [], GUARD_SECONDS)
+        if not ready:
+            raise AssertionError(f"no '{kind}' report from the job")
+        line = self.reports.readline().split()
+        if not line or line[0] != kind:
+            raise AssertionError(f"expected '{kind}', the job reported {line}")
+        return line[1]
+
+    def wait_until_stopped(self):
+        return int(self._report("stopped"))
+
+    def wait_until_reading(self, terminal):
+        end = deadline()
+        while terminal.settings()[3] & termios.ICANON:
+            if time.monotonic() > end:
+                raise AssertionError("keyprobe never put the terminal into its key mode")
+            time.sleep(0.005)
+
+    def finish(self):
+        """(exit code, negative for the killing signal; everything printed)."""
+        code = int(self._report("ended"))
+        os.waitpid(self.shell, 0)
+        self.shell = None
+        return code, self.output.read()
+
+    def kill(self):
+        if self.shell is not None:
+            for pid in (self.pid, self.shell):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            os.waitpid(self.shell, 0)
+            self.shell = None
+        self.reports.close()
+        self.output.close()
+
+
+def wait_until_handled(pid, sig):
+    """Until the signal is no longer pending and the process sleeps again, its handler done."""
+    end = deadline()
+    bit = 1 << (sig - 1)
+    while True:
+        with open(f"/proc/{pid}/status") as status:
+            fields = dict(line.split(":", 1) for line in status)
+        pending = int(fields["SigPnd"], 16) | int(fields["ShdPnd"], 16)
+        if not pending & bit and fields["State"].split()[0] == "S":
+            return
+        if time.monotonic() > end:
+            raise AssertionError(f"signal {sig} was never handled")
+        time.sleep(0.001)
+
+
+def stty_all(terminal):
+    """What `stty -a` shows for the terminal."""
+    return subprocess.run(["stty", "-a"], stdin=terminal.slave, capture_output=True, check=True).stdout
 
 
 class KeyprobeTest(unittest.TestCase):
@@ -261,16 +375,66 @@ class Isolation(KeyprobeTest):
                 self.assert_finished(terminal, run, code)
 
 
+# Every signal whose default action ends the process, but SIGKILL, which
+# nothing can catch; the C library keeps the real-time signals below SIGRTMIN
+# for itself, and they are not valid signals here.
+NOT_ENDING = {
+    signal.SIGKILL,
+    signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU,  # stop
+    signal.SIGCONT,
+    signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH,  # ignored by default
+}
+ENDING = sorted(signal.valid_signals() - NOT_ENDING)
+
+
 class Signals(KeyprobeTest):
-    def test_signal_while_waiting_restores_terminal(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
-            with self.subTest(sig.name):
+    def test_every_ending_signal_while_waiting_restores_terminal(self):
+        for sig in ENDING:
+            with self.subTest(signal.Signals(sig).name if sig in signal.Signals._value2member_map_ else sig):
                 terminal = self.terminal()
+                before = stty_all(terminal)
                 run = self.start(terminal)
                 run.wait_until_reading(terminal)
                 os.kill(run.pid, sig)
                 # Still ended by the signal itself, as its caller expects.
                 self.assert_finished(terminal, run, -sig)
+                self.assertEqual(stty_all(terminal), before)
+
+    def test_stop_and_continue(self):
+        # SIGTSTP gives the terminal back before stopping; SIGSTOP cannot be
+        # caught, and the shell restores the terminal itself. Either way the
+        # key mode is taken again on SIGCONT.
+        for stop in (signal.SIGTSTP, signal.SIGSTOP):
+            with self.subTest(stop.name):
+                terminal = self.terminal()
+                before = stty_all(terminal)
+                job = Job(terminal)
+                self.addCleanup(job.kill)
+                job.wait_until_reading(terminal)
+                os.kill(job.pid, stop)
+                self.assertEqual(job.wait_until_stopped(), stop)
+                if stop == signal.SIGSTOP:
+                    termios.tcsetattr(terminal.slave, termios.TCSANOW, terminal.original)
+                self.assertEqual(stty_all(terminal), before)
+                os.kill(job.pid, signal.SIGCONT)
+                job.wait_until_reading(terminal)
+                terminal.type(ESC)
+                self.assertEqual(job.finish(), (27, b""))
+                self.assertEqual(stty_all(terminal), before)
+                self.assertEqual(terminal.shown(), b"", "nothing echoed or written to the terminal")
+
+    def test_stop_that_the_system_discards(self):
+        # Started on its own, keyprobe's process group has no parent in its
+        # session to continue it, so the system does not stop it: it takes its
+        # key mode again at once and goes on waiting.
+        terminal = self.terminal()
+        run = self.start(terminal)
+        run.wait_until_reading(terminal)
+        os.kill(run.pid, signal.SIGTSTP)
+        wait_until_handled(run.pid, signal.SIGTSTP)
+        run.wait_until_reading(terminal)
+        terminal.type(ESC)
+        self.assert_finished(terminal, run, 27)
 
 
 class NoTerminal(KeyprobeTest):
