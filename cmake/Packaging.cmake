@@ -4,7 +4,8 @@ include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME dotsmith)
 set(CPACK_PACKAGE_VENDOR "the Dotsmith developers")
-set(CPACK_PACKAGE_CONTACT "the Dotsmith developers")
+# No list of its own yet: a placeholder address until the project has one.
+set(CPACK_PACKAGE_CONTACT "Dotsmith developers <dotsmith@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PNG to 1-bit C array converter, and a key probe for scripts")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Dotsmith turns one PNG image into a C source file that declares the image"
@@ -23,13 +24,10 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME dotsmith-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
+  include(${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake)
   install(TARGETS Dotsmith keyprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/Dotsmith.1 ${PROJECT_SOURCE_DIR}/doc/keyprobe.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Debian keeps the licence of a package under this name.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith
-          RENAME copyright)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith)
+  install(FILES ${debian_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${debian_documents} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

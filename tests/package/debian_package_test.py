@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The Debian package as a user meets it: unpacked into a fresh folder, its
 Dotsmith converts a sample, its manual pages render, its dependencies cover
-every shared library the programs load.
+every shared library the programs load, its changelog names its version, and
+lintian finds nothing to warn about.
 
     debian_package_test.py PACKAGE_DIR VERSION SOURCE_DIR GROUP
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -22,7 +24,9 @@ sys.path.insert(0, str(SOURCE / "tools"))
 import png_file  # noqa: E402
 
 PROGRAMS = ("usr/bin/Dotsmith", "usr/bin/keyprobe")
-MANUAL_PAGES = ("usr/share/man/man1/Dotsmith.1", "usr/share/man/man1/keyprobe.1")
+MANUAL_PAGES = ("usr/share/man/man1/Dotsmith.1.gz", "usr/share/man/man1/keyprobe.1.gz")
+DOCUMENTS = tuple(f"usr/share/doc/dotsmith/{name}" for name in ("copyright", "changelog.gz", "README.md.gz"))
+SKIPPED = 77
 
 
 def run(*command, **options):
@@ -44,7 +48,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_Contents(self):
         listed = {line.split()[-1].removeprefix("./") for line in run("dpkg", "-c", self.package).stdout.splitlines()}
-        for name in PROGRAMS + MANUAL_PAGES + ("usr/share/doc/dotsmith/copyright",):
+        for name in PROGRAMS + MANUAL_PAGES + DOCUMENTS:
             self.assertIn(name, listed)
             self.assertTrue((self.root / name).is_file(), name)
         for name in PROGRAMS:
@@ -110,11 +114,29 @@ class DebianPackage(unittest.TestCase):
             result = subprocess.run(["man", "--warnings", "-l", self.root / page], capture_output=True, text=True,
                                     env=environment)
             self.assertEqual((result.returncode, result.stderr), (0, ""), page)
-            title = Path(page).stem.upper()
+            title = Path(page).name.split(".")[0].upper()
             self.assertTrue(result.stdout.startswith(f"{title}(1)"), result.stdout[:200])
             self.assertIn("EXAMPLES", result.stdout)
             self.assertTrue(all(len(line) <= 80 for line in result.stdout.splitlines()), page)
 
+    def test_Changelog(self):
+        with gzip.open(self.root / DOCUMENTS[1], "rt") as changelog:
+            latest = changelog.readline()
+        self.assertTrue(latest.startswith(f"dotsmith ({VERSION}) "), latest)
+
+    def test_Lintian(self):
+        if shutil.which("lintian") is None:
+            self.skipTest("lintian is not installed (Debian package lintian)")
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", self.package], capture_output=True,
+                                text=True)
+        complaints = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual((result.returncode, complaints), (0, []), result.stdout + result.stderr)
+
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], f"DebianPackage.test_{sys.argv[4]}"], verbosity=2)
+    test = f"DebianPackage.test_{sys.argv[4]}"
+    result = unittest.main(argv=[sys.argv[0], test], verbosity=2, exit=False).result
+    if result.skipped and result.wasSuccessful():
+        print(f"{test} skipped: {result.skipped[0][1]}")
+        sys.exit(SKIPPED)
+    sys.exit(0 if result.wasSuccessful() else 1)
