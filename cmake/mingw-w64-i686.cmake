@@ -19,7 +19,9 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 # Every run, at build and at test time, shares one quiet 32-bit wine prefix in
 # the build tree; no display, and no offer to install wine's .NET or browser.
+# Wine spells file names in the Unix locale's character set, and its code pages
+# follow that locale: one UTF-8 locale for every run, whatever the caller's.
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     env WINEPREFIX=${WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all
-        WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY= wine)
+        WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY= LC_ALL=C.UTF-8 wine)
