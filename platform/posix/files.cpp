@@ -42,7 +42,9 @@ std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& er
 }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
-  return ReadFully(buffer, [fd = handle_.Get()](void* data, std::size_t count) { return ::read(fd, data, count); });
+  return ReadFully(buffer, [fd = handle_.Get()](std::span<std::uint8_t> rest) {
+    return SystemCall([&] { return ::read(fd, rest.data(), rest.size()); });
+  });
 }
 
 bool InputFile::Seek(std::uint64_t offset) noexcept {
@@ -60,8 +62,9 @@ std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode
 }
 
 WriteResult OutputFile::Write(std::string_view bytes) noexcept {
-  return WriteFully(bytes,
-                    [fd = handle_.Get()](const void* data, std::size_t count) { return ::write(fd, data, count); });
+  return WriteFully(bytes, [fd = handle_.Get()](std::string_view rest) {
+    return SystemCall([&] { return ::write(fd, rest.data(), rest.size()); });
+  });
 }
 
 void OutputFile::Truncate(std::uint64_t size) noexcept {

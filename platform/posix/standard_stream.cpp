@@ -24,7 +24,10 @@ bool StandardStream::IsInteractive() const noexcept {
 
 ErrorCode StandardStream::Write(std::string_view bytes) noexcept {
   const int fd = Descriptor(which_);
-  return WriteFully(bytes, [fd](const void* data, std::size_t count) { return ::write(fd, data, count); }).error;
+  return WriteFully(
+             bytes,
+             [fd](std::string_view rest) { return SystemCall([&] { return ::write(fd, rest.data(), rest.size()); }); })
+      .error;
 }
 
 }  // namespace platform

@@ -1,18 +1,14 @@
-// The loops around read and write: interrupted calls are repeated, short
-// transfers continued. The system call comes in as a parameter, so that a
-// test can stand in for the kernel with one that is interrupted or stalls.
+// One read or write call on a descriptor, repeated while a signal interrupts
+// it. The call comes in as a parameter, so that a test can stand in for the
+// kernel with one that is interrupted.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string_view>
 
 #include "errno_codes.h"
-#include "platform.h"
+#include "transfer.h"
 
 namespace platform {
 
@@ -25,31 +21,12 @@ auto RetryWhileInterrupted(Call call) {
   }
 }
 
-// Reads with `read(data, count)` (as ::read on one descriptor) until the
-// buffer is full, the end is reached or a call fails; returns the bytes read.
-template <class Read>
-std::size_t ReadFully(std::span<std::uint8_t> buffer, Read read) {
-  std::size_t total = 0;
-  while (total < buffer.size()) {
-    const ssize_t got = RetryWhileInterrupted([&] { return read(buffer.data() + total, buffer.size() - total); });
-    if (got <= 0) break;
-    total += static_cast<std::size_t>(got);
-  }
-  return total;
-}
-
-// Writes with `write(data, count)` (as ::write on one descriptor) until all
-// bytes are through or a call fails; a call that takes nothing counts as a full disk.
-template <class Write>
-WriteResult WriteFully(std::string_view bytes, Write write) {
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    const ssize_t put = RetryWhileInterrupted([&] { return write(bytes.data() + total, bytes.size() - total); });
-    if (put < 0) return {total, ErrorCodeFromErrno(errno)};
-    if (put == 0) return {total, ErrorCodeFromErrno(ENOSPC)};
-    total += static_cast<std::size_t>(put);
-  }
-  return {total, 0};
+// `call` as ::read or ::write on one descriptor, its result as bytes moved or the error.
+template <class Call>
+Moved SystemCall(Call call) {
+  const ssize_t result = RetryWhileInterrupted(call);
+  if (result < 0) return {0, ErrorCodeFromErrno(errno)};
+  return {static_cast<std::size_t>(result), 0};
 }
 
 }  // namespace platform

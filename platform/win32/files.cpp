@@ -25,7 +25,7 @@ std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& er
 }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
-  return ReadFully(handle_.Get(), buffer);
+  return ReadFromHandle(handle_.Get(), buffer);
 }
 
 bool InputFile::Seek(std::uint64_t offset) noexcept {
@@ -47,7 +47,7 @@ std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode
 }
 
 WriteResult OutputFile::Write(std::string_view bytes) noexcept {
-  return WriteFully(handle_.Get(), bytes);
+  return WriteToHandle(handle_.Get(), bytes);
 }
 
 void OutputFile::Truncate(std::uint64_t size) noexcept {

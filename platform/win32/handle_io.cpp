@@ -4,35 +4,36 @@
 
 #include <algorithm>
 
+#include "transfer.h"
+
 namespace platform {
 namespace {
 
+// ReadFile and WriteFile take a DWORD count; a larger span goes in pieces.
 DWORD Piece(std::size_t remaining) noexcept {
   return static_cast<DWORD>(std::min<std::size_t>(remaining, std::size_t{1} << 30));
 }
 
-}  // namespace
-
-std::size_t ReadFully(NativeHandle handle, std::span<std::uint8_t> buffer) noexcept {
-  std::size_t total = 0;
-  while (total < buffer.size()) {
-    DWORD got = 0;
-    if (!::ReadFile(handle, buffer.data() + total, Piece(buffer.size() - total), &got, nullptr) || got == 0) break;
-    total += got;
-  }
-  return total;
+Moved Result(BOOL succeeded, DWORD bytes) noexcept {
+  return {bytes, succeeded ? 0 : static_cast<ErrorCode>(::GetLastError())};
 }
 
-WriteResult WriteFully(NativeHandle handle, std::string_view bytes) noexcept {
-  std::size_t total = 0;
-  while (total < bytes.size()) {
+}  // namespace
+
+std::size_t ReadFromHandle(NativeHandle handle, std::span<std::uint8_t> buffer) noexcept {
+  return ReadFully(buffer, [handle](std::span<std::uint8_t> rest) {
+    DWORD got = 0;
+    const BOOL succeeded = ::ReadFile(handle, rest.data(), Piece(rest.size()), &got, nullptr);
+    return Result(succeeded, got);
+  });
+}
+
+WriteResult WriteToHandle(NativeHandle handle, std::string_view bytes) noexcept {
+  return WriteFully(bytes, [handle](std::string_view rest) {
     DWORD put = 0;
-    if (!::WriteFile(handle, bytes.data() + total, Piece(bytes.size() - total), &put, nullptr))
-      return {total + put, static_cast<ErrorCode>(::GetLastError())};
-    if (put == 0) return {total, ERROR_DISK_FULL};
-    total += put;
-  }
-  return {total, 0};
+    const BOOL succeeded = ::WriteFile(handle, rest.data(), Piece(rest.size()), &put, nullptr);
+    return Result(succeeded, put);
+  });
 }
 
 }  // namespace platform

@@ -1,5 +1,4 @@
-// ReadFile and WriteFile until the whole span is through: they take a DWORD
-// count, so a larger span goes in pieces.
+// ReadFile and WriteFile on one handle until the whole span is through.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +11,7 @@
 namespace platform {
 
 // Bytes read until the span is full, the end is reached or a read fails.
-std::size_t ReadFully(NativeHandle handle, std::span<std::uint8_t> buffer) noexcept;
-// A write that takes nothing counts as a full disk.
-WriteResult WriteFully(NativeHandle handle, std::string_view bytes) noexcept;
+std::size_t ReadFromHandle(NativeHandle handle, std::span<std::uint8_t> buffer) noexcept;
+WriteResult WriteToHandle(NativeHandle handle, std::string_view bytes) noexcept;
 
 }  // namespace platform

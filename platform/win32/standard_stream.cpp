@@ -26,7 +26,7 @@ bool StandardStream::IsInteractive() const noexcept {
 }
 
 ErrorCode StandardStream::Write(std::string_view bytes) noexcept {
-  return WriteFully(StreamHandle(which_), bytes).error;
+  return WriteToHandle(StreamHandle(which_), bytes).error;
 }
 
 }  // namespace platform

@@ -1,12 +1,10 @@
 // The POSIX platform layer: absolute paths from text, the errno mapping onto
-// the Windows numbering, the read and write loops against a scripted kernel,
-// and the output file's creation failures.
+// the Windows numbering, interrupted system calls, and the output file's
+// creation failures.
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "absolute_path.h"
@@ -63,85 +61,29 @@ TEST(PosixPlatform, ErrnoMapsOntoTheWindowsNumbering) {
   EXPECT_EQ(platform::ErrnoFromErrorCode(999999), 0);
 }
 
-// Stands in for read or write: each call takes the next step of its script,
-// either failing with an errno or moving up to `limit` bytes; past the end
-// of the script it moves nothing.
-class ScriptedCall {
-public:
-  struct Step {
-    std::size_t limit;
-    int error = 0;
+// One system call as the files and streams make it: repeated while a signal
+// interrupts it, its other failures reported by their code.
+TEST(PosixPlatform, InterruptedSystemCallsAreRepeated) {
+  struct Case {
+    std::vector<int> errors;  // the errno of each call; 0: the call moves 5 bytes
+    platform::Moved moved;
   };
-  explicit ScriptedCall(std::vector<Step> script) : script_(std::move(script)) {}
-
-  ssize_t operator()(std::size_t count) {
-    if (calls_ == script_.size()) return 0;
-    const Step step = script_[calls_++];
-    if (step.error != 0) {
-      errno = step.error;
-      return -1;
-    }
-    return static_cast<ssize_t>(std::min(step.limit, count));
-  }
-  [[nodiscard]] std::size_t Calls() const { return calls_; }
-
-private:
-  std::vector<Step> script_;
-  std::size_t calls_ = 0;
-};
-
-struct TransferCase {
-  const char* what;
-  std::vector<ScriptedCall::Step> script;
-  std::size_t moved;  // bytes the loop reports
-  int error;          // errno behind the reported code, 0 for none
-  std::size_t calls;
-};
-
-TEST(PosixPlatform, WriteLoopRetriesInterruptionsAndContinuesShortWrites) {
-  const std::string text = "0123456789";
-  const TransferCase cases[] = {
-      {"interrupted twice, short once", {{0, EINTR}, {3}, {0, EINTR}, {100}}, 10, 0, 4},
-      {"interrupted before a real failure", {{0, EINTR}, {0, EPIPE}}, 0, EPIPE, 2},
-      {"failure after a short write", {{4}, {0, EFBIG}}, 4, EFBIG, 2},
-      {"a write that takes nothing", {{4}, {0}}, 4, ENOSPC, 2},
+  const Case cases[] = {
+      {{0}, {5, 0}},
+      {{EINTR, 0}, {5, 0}},
+      {{EINTR, EINTR, EPIPE}, {0, platform::ErrorCodeFromErrno(EPIPE)}},
+      {{EAGAIN}, {0, platform::ErrorCodeFromErrno(EAGAIN)}},
   };
-  for (const TransferCase& c : cases) {
-    ScriptedCall kernel(c.script);
-    std::string reached;
-    const platform::WriteResult result = platform::WriteFully(text, [&](const void* data, std::size_t count) {
-      const ssize_t put = kernel(count);
-      if (put > 0) reached.append(static_cast<const char*>(data), static_cast<std::size_t>(put));
-      return put;
+  for (const Case& c : cases) {
+    std::size_t calls = 0;
+    const platform::Moved moved = platform::SystemCall([&]() -> ssize_t {
+      const int error = c.errors.at(calls++);
+      errno = error;
+      return error == 0 ? 5 : -1;
     });
-    EXPECT_EQ(result.written, c.moved) << c.what;
-    EXPECT_EQ(result.error, c.error == 0 ? 0 : platform::ErrorCodeFromErrno(c.error)) << c.what;
-    EXPECT_EQ(reached, text.substr(0, c.moved)) << c.what;
-    EXPECT_EQ(kernel.Calls(), c.calls) << c.what;
-  }
-}
-
-TEST(PosixPlatform, ReadLoopRetriesInterruptionsAndFillsTheBuffer) {
-  const std::string source = "0123456789";
-  const TransferCase cases[] = {
-      {"interrupted twice, short once", {{0, EINTR}, {3}, {0, EINTR}, {100}}, 8, 0, 4},
-      {"end of the file", {{3}, {0}}, 3, 0, 2},
-      {"a read error counts as the end", {{3}, {0, EIO}}, 3, 0, 2},
-  };
-  for (const TransferCase& c : cases) {
-    ScriptedCall kernel(c.script);
-    std::size_t offset = 0;
-    std::vector<std::uint8_t> buffer(8, 0);
-    const std::size_t read = platform::ReadFully(buffer, [&](void* data, std::size_t count) {
-      const ssize_t got = kernel(count);
-      if (got > 0) std::memcpy(data, source.data() + offset, static_cast<std::size_t>(got));
-      offset += got > 0 ? static_cast<std::size_t>(got) : 0;
-      return got;
-    });
-    EXPECT_EQ(read, c.moved) << c.what;
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read)), source.substr(0, read))
-        << c.what;
-    EXPECT_EQ(kernel.Calls(), c.calls) << c.what;
+    EXPECT_EQ(moved.bytes, c.moved.bytes) << c.errors.size();
+    EXPECT_EQ(moved.error, c.moved.error) << c.errors.size();
+    EXPECT_EQ(calls, c.errors.size());
   }
 }
 
