@@ -4,8 +4,10 @@ Dotsmith from the unpacked Debian package, fetched with FetchContent from a
 local clone of this source tree (its working tree as it stands), or added
 with add_subdirectory.
 
-    cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP clone|subdirectory
+    cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP clone|subdirectory [PACKAGE_DIR VERSION]
     cmake_package_test.py SOURCE_DIR C_COMPILER GENERATOR GROUP deb PACKAGE_DIR VERSION
+
+With a clone, the package serves as the build machine's installed tools.
 
 Exit status 77 means skipped: a tool the group needs is missing.
 """
@@ -59,6 +61,15 @@ def local_clone(scratch):
     return clone, run("git", "-C", clone, "rev-parse", "HEAD").stdout.strip()
 
 
+def unpacked_package(scratch):
+    """The prefix of the Debian package unpacked, as it is when installed."""
+    package_dir, version = Path(sys.argv[6]), sys.argv[7]
+    architecture = run("dpkg", "--print-architecture").stdout.strip()
+    root = scratch / "root"
+    run("dpkg", "-x", package_dir / f"dotsmith_{version}_{architecture}.deb", root)
+    return root / "usr"
+
+
 def dotsmith_definitions(scratch):
     """The cache definitions that make a project find this Dotsmith."""
     if ORIGIN == "clone":
@@ -66,11 +77,7 @@ def dotsmith_definitions(scratch):
         return [f"-DDOTSMITH_REPOSITORY={clone}", f"-DDOTSMITH_TAG={commit}"]
     if ORIGIN == "subdirectory":
         return [f"-DDOTSMITH_SOURCE_DIR={SOURCE}"]
-    package_dir, version = Path(sys.argv[6]), sys.argv[7]
-    architecture = run("dpkg", "--print-architecture").stdout.strip()
-    root = scratch / "root"
-    run("dpkg", "-x", package_dir / f"dotsmith_{version}_{architecture}.deb", root)
-    return [f"-DCMAKE_PREFIX_PATH={root / 'usr'}"]
+    return [f"-DCMAKE_PREFIX_PATH={unpacked_package(scratch)}"]
 
 
 class CMakePackage(unittest.TestCase):
@@ -87,7 +94,7 @@ class CMakePackage(unittest.TestCase):
         return result.stdout + result.stderr
 
     def build_log(self, expect_success=True):
-        result = subprocess.run(["cmake", "--build", self.build], capture_output=True, text=True)
+        result = subprocess.run(["cmake", "--build", self.build, "--parallel", "4"], capture_output=True, text=True)
         self.assertEqual(result.returncode == 0, expect_success, result.stdout + result.stderr)
         return result.stdout + result.stderr
 
@@ -143,14 +150,26 @@ class CMakePackage(unittest.TestCase):
         self.assertRegex(log, r'compatible with requested version\s+"0\.3"')
         self.assertRegex(log, r"(DotsmithConfig|dotsmith-config)\.cmake, version: \d+\.\d+\.\d+")
 
-    def test_CortexM(self):
-        objdump, size = shutil.which("arm-none-eabi-objdump"), shutil.which("arm-none-eabi-size")
+    def build_firmware(self, *definitions):
         splash, icon = self.scratch / "splash.png", self.scratch / "icon.png"
         png_file.write(splash, pattern(128, 64, 5))
         png_file.write(icon, pattern(16, 16, 3))
         self.configure("cortex_m_project", f"-DCMAKE_TOOLCHAIN_FILE={HERE / 'cortex_m_project' / 'cortex-m.cmake'}",
-                       f"-DSPLASH_PNG={splash}", f"-DICON_PNG={icon}")
-        self.build_log()
+                       f"-DSPLASH_PNG={splash}", f"-DICON_PNG={icon}", *definitions)
+        return self.build_log()
+
+    def test_HostToolFound(self):
+        # A dotpack of this version installed on the build machine: the sources are not built for it.
+        dotpack = unpacked_package(self.scratch) / "bin" / "dotpack"
+        log = self.build_firmware(f"-DDOTSMITH_HOST_DOTPACK={dotpack}")
+        rules = (self.build / "CMakeFiles" / "firmware.dir" / "build.make").read_text()
+        self.assertRegex(rules, f"\t{re.escape(str(dotpack))} .*--name splash")
+        self.assertFalse(list(self.build.glob("_deps/*/host-build")), log)
+        self.assertTrue((self.build / "firmware").is_file())
+
+    def test_CortexM(self):
+        objdump, size = shutil.which("arm-none-eabi-objdump"), shutil.which("arm-none-eabi-size")
+        self.build_firmware()
         firmware = self.build / "firmware"
         print(run(size, firmware).stdout, end="")
         symbols = {}
@@ -166,7 +185,7 @@ def missing_tool():
     """Why the group cannot run here, if it cannot."""
     if GENERATOR == "Ninja" and not shutil.which("ninja"):
         return "ninja is not installed (ninja-build)"
-    if GROUP == "CortexM" and not all(shutil.which(f"arm-none-eabi-{tool}") for tool in ("gcc", "objdump", "size")):
+    if GROUP in ("CortexM", "HostToolFound") and not all(shutil.which(f"arm-none-eabi-{tool}") for tool in ("gcc", "objdump", "size")):
         return "arm-none-eabi-gcc and its binutils are not installed (gcc-arm-none-eabi, libnewlib-arm-none-eabi)"
     if ORIGIN == "clone" and not (SOURCE / ".git").exists():
         return f"{SOURCE} is not a git checkout"
