@@ -11,8 +11,8 @@ namespace dotsmith {
 // The path with its extension (from the last full stop after the last
 // delimiter) replaced by `extension`.
 template <class Char>
-std::basic_string<Char> ChangeFileExt(std::basic_string_view<Char> path, std::basic_string_view<Char> extension,
-                                      std::basic_string_view<Char> delimiters) {
+std::basic_string<Char> ReplaceExtension(std::basic_string_view<Char> path, std::basic_string_view<Char> extension,
+                                         std::basic_string_view<Char> delimiters) {
   std::basic_string<Char> stops(delimiters);
   stops.push_back(Char('.'));
   const auto last = path.find_last_of(stops);
@@ -33,7 +33,7 @@ std::basic_string_view<Char> ExtractFileName(std::basic_string_view<Char> path,
 // The name the generated array is declared under: the file name without its extension.
 template <class Char>
 std::basic_string<Char> ArrayName(std::basic_string_view<Char> path, std::basic_string_view<Char> delimiters) {
-  return ChangeFileExt(ExtractFileName(path, delimiters), std::basic_string_view<Char>(), delimiters);
+  return ReplaceExtension(ExtractFileName(path, delimiters), std::basic_string_view<Char>(), delimiters);
 }
 
 }  // namespace dotsmith

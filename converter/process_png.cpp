@@ -14,7 +14,7 @@ void ProcessPNG(const platform::NativeString& path) {
 
   const platform::NativeStringView delimiters = platform::PathDelimiters();
   const platform::NativeString extension = platform::FromAscii(".c");
-  platform::NativeString outputPath = ChangeFileExt<platform::NativeChar>(path, extension, delimiters);
+  platform::NativeString outputPath = ReplaceExtension<platform::NativeChar>(path, extension, delimiters);
   const std::string declaredName = platform::ToFileText(ArrayName<platform::NativeChar>(path, delimiters));
   // Refused before the file is created: nothing is written, an existing file is kept.
   if (CanLeaveItsDeclaration(declaredName)) RaiseInOutError(3, outputPath);

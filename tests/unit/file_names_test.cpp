@@ -12,7 +12,7 @@ struct NameCase {
 };
 
 void ExpectNames(const NameCase& c, std::string_view delimiters) {
-  EXPECT_EQ(dotsmith::ChangeFileExt<char>(c.path, ".c", delimiters), c.outputPath) << c.path;
+  EXPECT_EQ(dotsmith::ReplaceExtension<char>(c.path, ".c", delimiters), c.outputPath) << c.path;
   EXPECT_EQ(dotsmith::ArrayName<char>(c.path, delimiters), c.arrayName) << c.path;
 }
 
@@ -52,7 +52,7 @@ TEST(FileNames, PosixDelimiters) {
 }
 
 TEST(FileNames, WideStringsFollowTheSameRules) {
-  EXPECT_EQ(dotsmith::ChangeFileExt<wchar_t>(L"C:\\b\u00e4r\\\u732b.png", L".c", L"\\:"), L"C:\\b\u00e4r\\\u732b.c");
+  EXPECT_EQ(dotsmith::ReplaceExtension<wchar_t>(L"C:\\b\u00e4r\\\u732b.png", L".c", L"\\:"), L"C:\\b\u00e4r\\\u732b.c");
   EXPECT_EQ(dotsmith::ArrayName<wchar_t>(L"C:\\b\u00e4r\\\u732b.png", L"\\:"), L"\u732b");
 }
 
