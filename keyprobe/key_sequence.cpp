@@ -3,32 +3,32 @@
 namespace keyprobe {
 namespace {
 
-using Bytes = std::span<const unsigned char>;
+using Bytes = std::span<const std::uint8_t>;
 
-constexpr unsigned char kEsc = 0x1B;
+constexpr std::uint8_t kEscape = 0x1B;
 
-constexpr bool InRange(unsigned char b, unsigned char lo, unsigned char hi) noexcept {
-  return b >= lo && b <= hi;
+constexpr bool InRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) noexcept {
+  return byte >= low && byte <= high;
 }
 
-constexpr bool IsFinal(unsigned char b) noexcept {
-  return InRange(b, 0x40, 0x7E);
+constexpr bool IsFinal(std::uint8_t byte) noexcept {
+  return InRange(byte, 0x40, 0x7E);
 }
 
 // Parameter (0x30-0x3F) and intermediate (0x20-0x2F) bytes of a control sequence.
-constexpr bool IsParameterOrIntermediate(unsigned char b) noexcept {
-  return InRange(b, 0x20, 0x3F);
+constexpr bool IsParameterOrIntermediate(std::uint8_t byte) noexcept {
+  return InRange(byte, 0x20, 0x3F);
 }
 
-constexpr std::size_t Utf8Continuations(unsigned char lead) noexcept {
+constexpr std::size_t Utf8Continuations(std::uint8_t lead) noexcept {
   if (InRange(lead, 0xC0, 0xDF)) return 1;
   if (InRange(lead, 0xE0, 0xEF)) return 2;
   if (InRange(lead, 0xF0, 0xF7)) return 3;
   return 0;
 }
 
-constexpr bool IsContinuation(unsigned char b) noexcept {
-  return (b & 0xC0U) == 0x80U;
+constexpr bool IsContinuation(std::uint8_t byte) noexcept {
+  return (byte & 0xC0U) == 0x80U;
 }
 
 // A single byte, or a UTF-8 character read whole.
@@ -43,10 +43,10 @@ Step CharacterStep(Bytes bytes) noexcept {
 
 // Body of a sequence after its introducer: parameters, then one final byte.
 Step ParametersThenFinal(Bytes body) noexcept {
-  for (const unsigned char b : body) {
-    if (IsFinal(b)) return Step::Complete;
+  for (const std::uint8_t byte : body) {
+    if (IsFinal(byte)) return Step::Complete;
     // Anything else is not part of such a sequence; stop at it.
-    if (!IsParameterOrIntermediate(b)) return Step::Complete;
+    if (!IsParameterOrIntermediate(byte)) return Step::Complete;
   }
   return Step::WantMore;
 }
@@ -68,7 +68,7 @@ Step EscapeStep(Bytes rest) noexcept {
       return CsiStep(rest.subspan(1));
     case 'O':  // SS3, e.g. F1 "ESC O P"; some terminals put a modifier digit in between
       return rest.size() == 1 ? Step::WantMore : ParametersThenFinal(rest.subspan(1));
-    case kEsc:  // Alt+Escape, or Alt with a key that sends its own sequence
+    case kEscape:  // Alt+Escape, or Alt with a key that sends its own sequence
       return EscapeStep(rest.subspan(1));
     default:  // Alt+key; the key may be a UTF-8 character
       return CharacterStep(rest);
@@ -80,12 +80,12 @@ Step EscapeStep(Bytes rest) noexcept {
 Step NextStep(Bytes bytes) noexcept {
   if (bytes.empty()) return Step::WantMore;
   if (bytes.size() >= kMaxKeyBytes) return Step::Complete;
-  if (bytes.front() == kEsc) return EscapeStep(bytes.subspan(1));
+  if (bytes.front() == kEscape) return EscapeStep(bytes.subspan(1));
   return CharacterStep(bytes);
 }
 
 Key Classify(Bytes bytes) noexcept {
-  return bytes.size() == 1 && bytes.front() == kEsc ? Key::Escape : Key::Other;
+  return bytes.size() == 1 && bytes.front() == kEscape ? Key::Escape : Key::Other;
 }
 
 }  // namespace keyprobe

@@ -1,9 +1,9 @@
-#pragma once
-
 // Decides where the bytes of one key press end and whether that key was
 // Escape. No I/O here, so every case can be checked without a terminal.
+#pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace keyprobe {
@@ -20,9 +20,9 @@ enum class Key { Escape, Other };
 inline constexpr std::size_t kMaxKeyBytes = 32;
 
 // bytes: the key read so far, at least one byte.
-[[nodiscard]] Step NextStep(std::span<const unsigned char> bytes) noexcept;
+[[nodiscard]] Step NextStep(std::span<const std::uint8_t> bytes) noexcept;
 
 // Only a lone Escape byte is the Escape key; sequences that start with it are other keys.
-[[nodiscard]] Key Classify(std::span<const unsigned char> bytes) noexcept;
+[[nodiscard]] Key Classify(std::span<const std::uint8_t> bytes) noexcept;
 
 }  // namespace keyprobe

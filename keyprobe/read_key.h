@@ -1,6 +1,5 @@
-#pragma once
-
 // The one thing each platform provides: wait for a key and turn it into the exit status.
+#pragma once
 
 namespace keyprobe {
 

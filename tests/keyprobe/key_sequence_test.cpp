@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ namespace {
 
 struct Case {
   const char* name;
-  std::vector<unsigned char> arriving;  // bytes that come in quick succession; then nothing
-  std::size_t consumed;                 // how many of them belong to the first key
+  std::vector<std::uint8_t> arriving;  // bytes that come in quick succession; then nothing
+  std::size_t consumed;                // how many of them belong to the first key
   Key key;
 };
 
@@ -31,8 +32,8 @@ struct Outcome {
 };
 
 // Stands in for the reader: reading ends when NextStep says Complete or the bytes run out (the short wait expires).
-Outcome Feed(const std::vector<unsigned char>& arriving) {
-  std::vector<unsigned char> key{arriving.front()};
+Outcome Feed(const std::vector<std::uint8_t>& arriving) {
+  std::vector<std::uint8_t> key{arriving.front()};
   while (NextStep(key) == Step::WantMore && key.size() < arriving.size()) {
     key.push_back(arriving[key.size()]);
   }
@@ -48,29 +49,29 @@ TEST_P(KeySequence, TakesTheWholeKeyAndNoMore) {
   EXPECT_EQ(got.key, c.key);
 }
 
-constexpr unsigned char kEsc = 0x1B;
+constexpr std::uint8_t kEscape = 0x1B;
 
 // clang-format off
 const Case kCases[] = {
-    {"LoneEscape",            {kEsc},                          1, Key::Escape},
-    {"CursorUp",              {kEsc, '[', 'A'},                3, Key::Other},
-    {"CursorUpThenLetter",    {kEsc, '[', 'A', 'x'},           3, Key::Other},
-    {"CtrlRight",             {kEsc, '[', '1', ';', '5', 'C'}, 6, Key::Other},
-    {"F1Ss3",                 {kEsc, 'O', 'P'},                3, Key::Other},
-    {"F1Ss3ThenLetter",       {kEsc, 'O', 'P', 'q'},           3, Key::Other},
-    {"ShiftF1Ss3Modifier",    {kEsc, 'O', '2', 'P'},           4, Key::Other},
-    {"F5",                    {kEsc, '[', '1', '5', '~'},      5, Key::Other},
-    {"F5ThenEscape",          {kEsc, '[', '1', '5', '~', kEsc},5, Key::Other},
-    {"LinuxConsoleF1",        {kEsc, '[', '[', 'A'},           4, Key::Other},
-    {"AltA",                  {kEsc, 'a'},                     2, Key::Other},
-    {"AltAThenLetter",        {kEsc, 'a', 'b'},                2, Key::Other},
-    {"AltBracketCutShort",    {kEsc, '['},                     2, Key::Other},
-    {"AltEscape",             {kEsc, kEsc},                    2, Key::Other},
-    {"AltCursorUp",           {kEsc, kEsc, '[', 'A'},          4, Key::Other},
-    {"AltEAcute",             {kEsc, 0xC3, 0xA9},              3, Key::Other},
-    {"CsiBrokenByControl",    {kEsc, '[', '1', '\r', 'x'},     4, Key::Other},
+    {"LoneEscape",            {kEscape},                          1, Key::Escape},
+    {"CursorUp",              {kEscape, '[', 'A'},                3, Key::Other},
+    {"CursorUpThenLetter",    {kEscape, '[', 'A', 'x'},           3, Key::Other},
+    {"CtrlRight",             {kEscape, '[', '1', ';', '5', 'C'}, 6, Key::Other},
+    {"F1Ss3",                 {kEscape, 'O', 'P'},                3, Key::Other},
+    {"F1Ss3ThenLetter",       {kEscape, 'O', 'P', 'q'},           3, Key::Other},
+    {"ShiftF1Ss3Modifier",    {kEscape, 'O', '2', 'P'},           4, Key::Other},
+    {"F5",                    {kEscape, '[', '1', '5', '~'},      5, Key::Other},
+    {"F5ThenEscape",          {kEscape, '[', '1', '5', '~', kEscape},5, Key::Other},
+    {"LinuxConsoleF1",        {kEscape, '[', '[', 'A'},           4, Key::Other},
+    {"AltA",                  {kEscape, 'a'},                     2, Key::Other},
+    {"AltAThenLetter",        {kEscape, 'a', 'b'},                2, Key::Other},
+    {"AltBracketCutShort",    {kEscape, '['},                     2, Key::Other},
+    {"AltEscape",             {kEscape, kEscape},                    2, Key::Other},
+    {"AltCursorUp",           {kEscape, kEscape, '[', 'A'},          4, Key::Other},
+    {"AltEAcute",             {kEscape, 0xC3, 0xA9},              3, Key::Other},
+    {"CsiBrokenByControl",    {kEscape, '[', '1', '\r', 'x'},     4, Key::Other},
     {"Letter",                {'a'},                           1, Key::Other},
-    {"LetterThenEscape",      {'a', kEsc},                     1, Key::Other},
+    {"LetterThenEscape",      {'a', kEscape},                     1, Key::Other},
     {"Enter",                 {'\r'},                          1, Key::Other},
     {"Digit",                 {'1'},                           1, Key::Other},
     {"CtrlC",                 {0x03},                          1, Key::Other},
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeySequence, testing::ValuesIn(kCases),
 
 // Parameters that never end must not make the reader hold on forever.
 TEST(KeySequenceLimit, EndlessParametersStopAtTheLimit) {
-  std::vector<unsigned char> arriving{kEsc, '['};
+  std::vector<std::uint8_t> arriving{kEscape, '['};
   arriving.resize(kMaxKeyBytes * 2, '1');
   EXPECT_EQ(Feed(arriving).consumed, kMaxKeyBytes);
 }

@@ -1,4 +1,4 @@
-#include "terminal_mode.h"
+#include "key_mode.h"
 
 #include <termios.h>
 

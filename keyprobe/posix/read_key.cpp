@@ -5,14 +5,15 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
+#include "file_handle.h"
 #include "key_sequence.h"
 #include "read_key.h"
-#include "terminal_mode.h"
-#include "unique_fd.h"
+#include "system_calls.h"
+#include "key_mode.h"
 
 namespace keyprobe {
 namespace {
@@ -24,29 +25,22 @@ constexpr int kFollowWaitMs = 50;
 enum class Read { Byte, Failed };
 enum class Wait { Ready, TimedOut, Failed };
 
-Read ReadByte(int fd, unsigned char& byte) noexcept {
-  for (;;) {
-    const ssize_t n = ::read(fd, &byte, 1);
-    if (n == 1) return Read::Byte;
-    if (n < 0 && errno == EINTR) continue;
-    return Read::Failed;  // end of file or an error
-  }
+// End of file or an error: no byte.
+Read ReadByte(int fd, std::uint8_t& byte) noexcept {
+  return platform::RetryWhileInterrupted([&] { return ::read(fd, &byte, 1); }) == 1 ? Read::Byte : Read::Failed;
 }
 
 Wait WaitForByte(int fd) noexcept {
   pollfd entry{fd, POLLIN, 0};
-  for (;;) {
-    const int n = ::poll(&entry, 1, kFollowWaitMs);
-    if (n > 0) return Wait::Ready;  // hang-ups show up here too; the read then fails
-    if (n == 0) return Wait::TimedOut;
-    if (errno != EINTR) return Wait::Failed;
-  }
+  const int ready = platform::RetryWhileInterrupted([&] { return ::poll(&entry, 1, kFollowWaitMs); });
+  if (ready > 0) return Wait::Ready;  // hang-ups show up here too; the read then fails
+  return ready == 0 ? Wait::TimedOut : Wait::Failed;
 }
 
 // Reads one key whole, so none of its bytes is left for the shell.
 // No key on end of file or a read error.
 std::optional<Key> ReadKey(int fd) noexcept {
-  std::array<unsigned char, kMaxKeyBytes> bytes{};
+  std::array<std::uint8_t, kMaxKeyBytes> bytes{};
   if (ReadByte(fd, bytes[0]) != Read::Byte) return std::nullopt;
   std::size_t count = 1;
   while (count < bytes.size() && NextStep({bytes.data(), count}) == Step::WantMore) {
@@ -62,13 +56,13 @@ std::optional<Key> ReadKey(int fd) noexcept {
 
 int ReadKeyStatus() {
   // Fails when there is no controlling terminal; O_NOCTTY so opening never acquires one.
-  const UniqueFd tty{::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)};
-  if (!tty.valid()) return kOtherStatus;
+  const platform::FileHandle tty{::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+  if (!tty.IsOpen()) return kOtherStatus;
 
-  const KeyMode mode{tty.get()};
+  const KeyMode mode{tty.Get()};
   if (!mode.Active()) return kOtherStatus;
 
-  const std::optional<Key> key = ReadKey(tty.get());
+  const std::optional<Key> key = ReadKey(tty.Get());
   return key == Key::Escape ? kEscapeStatus : kOtherStatus;
 }
 
