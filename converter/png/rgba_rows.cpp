@@ -39,41 +39,48 @@ std::uint32_t PassRowsWithin(const Pass& pass, std::uint32_t top, std::uint32_t 
   return firstAtOrAfter(bottom) - firstAtOrAfter(top);
 }
 
-// An interlaced image: the pixels of one band of rows, gathered from every
-// pass; wants no more rows once the band is complete.
+// An interlaced image: one band of rows gathered from every pass, its pixels
+// kept as stored (most formats take far less than their RGBA, so bands are
+// tall and the image data is decoded fewer times); wants no more rows once
+// the band is complete.
 class BandGatherer final : public UnfilteredRowSink {
 public:
-  BandGatherer(const RgbaExpander& expander, std::span<std::uint8_t> band, std::uint32_t width, std::uint32_t top,
+  BandGatherer(const ImageHeader& header, std::span<std::uint8_t> band, std::size_t rowBytes, std::uint32_t top,
                std::uint32_t rows, const std::vector<Pass>& passes)
-      : expander_(expander),
-        band_(band),
-        rowBytes_(std::size_t{4} * width),
-        top_(top),
-        bottom_(top + rows),
-        passRgba_(rowBytes_) {
+      : band_(band), rowBytes_(rowBytes), bitsPerPixel_(BitsPerPixel(header)), top_(top), bottom_(top + rows) {
     for (const Pass& pass : passes) missing_ += PassRowsWithin(pass, top_, bottom_);
+    // Packed pixels are ORed into place.
+    if (bitsPerPixel_ < 8) std::ranges::fill(band_.first(rows * rowBytes_), std::uint8_t{0});
   }
-
-  [[nodiscard]] std::uint64_t Missing() const noexcept { return missing_; }
 
   bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override {
     const std::uint32_t y = pass.y0 + rowInPass * pass.dy;
     if (y < top_ || y >= bottom_) return true;
-    expander_.Expand(row, pass.width, passRgba_.span());
     const std::span<std::uint8_t> target = band_.subspan((y - top_) * rowBytes_, rowBytes_);
-    for (std::uint32_t i = 0; i < pass.width; ++i) {
-      std::memcpy(&target[std::size_t{4} * (pass.x0 + i * pass.dx)], &passRgba_.span()[std::size_t{4} * i], 4);
+    if (bitsPerPixel_ >= 8) {
+      const std::size_t pixelBytes = bitsPerPixel_ / 8;
+      for (std::uint32_t i = 0; i < pass.width; ++i) {
+        const std::size_t x = pass.x0 + std::size_t{i} * pass.dx;
+        std::memcpy(&target[x * pixelBytes], &row[i * pixelBytes], pixelBytes);
+      }
+    } else {
+      const unsigned mask = (1U << bitsPerPixel_) - 1U;
+      for (std::uint32_t i = 0; i < pass.width; ++i) {
+        const std::size_t from = std::size_t{i} * bitsPerPixel_;
+        const unsigned sample = (row[from / 8] >> (8 - bitsPerPixel_ - from % 8)) & mask;
+        const std::size_t to = (pass.x0 + std::size_t{i} * pass.dx) * bitsPerPixel_;
+        target[to / 8] = static_cast<std::uint8_t>(target[to / 8] | (sample << (8 - bitsPerPixel_ - to % 8)));
+      }
     }
     return --missing_ > 0;
   }
 
 private:
-  const RgbaExpander& expander_;
   std::span<std::uint8_t> band_;
   std::size_t rowBytes_;
+  unsigned bitsPerPixel_;
   std::uint32_t top_;
   std::uint32_t bottom_;
-  UninitialisedBuffer<std::uint8_t> passRgba_;
   std::uint64_t missing_ = 0;
 };
 
@@ -94,15 +101,20 @@ bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSi
     RowsInOrder rows(expander, header.width, sink);
     return DecodeImageDataAgain(input, replay.start, header, windowSize, rows);
   }
-  const std::size_t rowBytes = std::size_t{4} * header.width;
+  // A row as stored: at most 8 bytes a pixel of at most 65535.
+  const auto rowBytes = static_cast<std::size_t>(RowBytes(header, header.width));
   const auto bandRows = static_cast<std::uint32_t>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, header.height));
   UninitialisedBuffer<std::uint8_t> band(bandRows * rowBytes);
+  UninitialisedBuffer<std::uint8_t> rgba(std::size_t{4} * header.width);
   const std::vector<Pass> passes = PassesOf(header.width, header.height, true);
   for (std::uint32_t top = 0; top < header.height; top += bandRows) {
     const std::uint32_t rows = std::min(bandRows, header.height - top);
-    BandGatherer gatherer(expander, band.span(), header.width, top, rows, passes);
+    BandGatherer gatherer(header, band.span(), rowBytes, top, rows, passes);
     if (!DecodeImageDataAgain(input, replay.start, header, windowSize, gatherer)) return false;
-    for (std::uint32_t r = 0; r < rows; ++r) sink.Row(top + r, band.span().subspan(r * rowBytes, rowBytes));
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      expander.Expand(band.span().subspan(r * rowBytes, rowBytes), header.width, rgba.span());
+      sink.Row(top + r, rgba.span());
+    }
   }
   return true;
 }

@@ -10,9 +10,9 @@
 // a row, red, green, blue as the colour rules see them (before the "not
 // black" test), alpha 255 where the image has none, its alpha channel for
 // colour types 4 and 6, the tRNS chunk for the others. Memory stays at a few
-// rows: an interlaced image is decoded once for each band of rows whose RGBA
-// fits in `bandBytes`. A source whose bytes changed since the first read fails
-// as a damaged file would.
+// rows: an interlaced image is decoded once for each band of rows whose
+// samples, as stored, fit in `bandBytes`. A source whose bytes changed since
+// the first read fails as a damaged file would.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ public:
   virtual void Row(std::uint32_t y, std::span<const std::uint8_t> rgba) = 0;
 };
 
-// Rows of an interlaced image held at a time, in bytes of RGBA (at least one row).
+// Rows of an interlaced image held at a time, in bytes of their samples as stored (at least one row).
 inline constexpr std::size_t kRgbaBandBytes = std::size_t{4} << 20;
 
 // False, before any row or between bands, when the source cannot go back to the image data.

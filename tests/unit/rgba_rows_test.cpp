@@ -201,12 +201,32 @@ TEST(RgbaRows, AlphaAndTransparencyAsTheImageMeansThem) {
 }
 
 TEST(RgbaRows, InterlacedGivesWhatPlainGivesInBandsOfAnyHeight) {
-  SampleImage image = SampleImage::Filled(37, 29, 8, 6);
-  for (std::size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = static_cast<std::uint32_t>(i * 97 % 256);
-  const std::vector<Bytes> plain = Replay(PngBuilder::Encode(image, false)).rows;
-  ASSERT_EQ(plain.size(), 29U);
-  for (const std::size_t bandRows : {1U, 2U, 7U, 8U, 29U, 100U}) {
-    EXPECT_EQ(Replay(PngBuilder::Encode(image, true), bandRows * 4 * 37).rows, plain) << bandRows << " rows a band";
+  struct Format {
+    std::uint8_t colourType;
+    std::uint8_t depth;
+  };
+  // Packed samples, whole bytes and two-byte samples.
+  for (const Format format : {Format{0, 1}, Format{0, 2}, Format{3, 4}, Format{3, 8}, Format{4, 16}, Format{6, 8}}) {
+    SampleImage image = SampleImage::Filled(37, 29, format.depth, format.colourType);
+    const std::uint32_t top = format.depth == 16 ? 65535U : (1U << format.depth) - 1;
+    for (std::size_t i = 0; i < image.samples.size(); ++i)
+      image.samples[i] = static_cast<std::uint32_t>(i * 2654435761U % (top + 1));
+    auto encode = [&](bool interlaced) {
+      PngBuilder builder;
+      builder.Header(37, 29, format.depth, format.colourType, interlaced ? 1 : 0);
+      if (format.colourType == 3) builder.Palette({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}, {250, 0, 9}});
+      builder.ImageData(
+          testing_support::Compress(testing_support::Scanlines(image, interlaced, testing_support::CyclingFilters())));
+      return builder.End().Data();
+    };
+    const std::vector<Bytes> plain = Replay(encode(false)).rows;
+    ASSERT_EQ(plain.size(), 29U);
+    const std::size_t rowBytes = (std::size_t{37} * SampleImage::ChannelsOf(format.colourType) * format.depth + 7) / 8;
+    for (const std::size_t bandRows : {1U, 2U, 7U, 8U, 29U, 100U}) {
+      EXPECT_EQ(Replay(encode(true), bandRows * rowBytes).rows, plain)
+          << "colour type " << int{format.colourType} << ", depth " << int{format.depth} << ", " << bandRows
+          << " rows a band";
+    }
   }
 }
 
