@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-#include "png_builder.h"
+#include "first_pixel_image.h"
 #include "run_program.h"
 
 namespace {
@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 using testing_support::ScratchDirectory;
 
 const fs::path kProgram = DOTSMITH_PROGRAM;
-
-// An 8 x 1 image whose first pixel alone is set.
-testing_support::Bytes Image() {
-  testing_support::SampleImage image = testing_support::SampleImage::Filled(8, 1, 8, 0, 0);
-  image.At(0, 0) = 255;
-  return testing_support::PngBuilder::Encode(image);
-}
 
 const testing_support::Bytes kOldOutput{'k', 'e', 'e', 'p'};
 
@@ -98,7 +91,7 @@ TEST(ArrayNames, ThoseThatCouldEndTheDeclarationAreRefusedBeforeAnythingIsWritte
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     const ScratchDirectory scratch;
-    testing_support::WriteFile(scratch.Path() / (name + ".png"), Image());
+    testing_support::WriteFile(scratch.Path() / (name + ".png"), testing_support::FirstPixelImage());
     keepOldOutput = !keepOldOutput;  // half the cases meet an existing output file
     if (keepOldOutput) testing_support::WriteFile(scratch.Path() / (name + ".c"), kOldOutput);
 
@@ -142,11 +135,11 @@ TEST(ArrayNames, EveryOtherNameIsWrittenAsItStandsAndDefinesOneObjectAtMost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchDirectory scratch;
-    testing_support::WriteFile(scratch.Path() / (c.name + ".png"), Image());
+    testing_support::WriteFile(scratch.Path() / (c.name + ".png"), testing_support::FirstPixelImage());
     const auto result = testing_support::RunProgram(kProgram, {c.name + ".png"}, scratch.Path());
     EXPECT_EQ(result.out, "");
     const std::string text = testing_support::ReadFile(scratch.Path() / (c.name + ".c"));
-    EXPECT_EQ(text, "// size: 8x1\r\nunsigned char " + c.name + "[1] = {\r\n0x80, \r\n};\r\n");
+    EXPECT_EQ(text, testing_support::FirstPixelImageText(c.name));
 
     const Compiled compiled = CompileAndListSymbols(scratch.Path(), text);
     EXPECT_EQ(compiled.compiles, c.compiles);
@@ -168,8 +161,7 @@ TEST(ArrayNames, TheCompilersVerdictOnNamesThatCannotReachItHere) {
   const ScratchDirectory scratch;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Compiled compiled = CompileAndListSymbols(
-        scratch.Path(), "// size: 8x1\r\nunsigned char " + c.name + "[1] = {\r\n0x80, \r\n};\r\n");
+    const Compiled compiled = CompileAndListSymbols(scratch.Path(), testing_support::FirstPixelImageText(c.name));
     EXPECT_EQ(compiled.compiles, c.defined > 0);
     EXPECT_EQ(compiled.defined.size(), c.defined) << testing::PrintToString(compiled.defined);
   }
@@ -178,11 +170,7 @@ TEST(ArrayNames, TheCompilersVerdictOnNamesThatCannotReachItHere) {
 #else
 
 std::string Narrow(const std::wstring& text) {
-  const int size =
-      ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-  return bytes;
+  return testing_support::InCodePage(text, CP_ACP);
 }
 
 testing_support::ProgramResult Convert(const std::wstring& name, const fs::path& directory) {
@@ -196,7 +184,7 @@ TEST(ArrayNames, ThoseThatCouldEndTheDeclarationAreRefusedBeforeAnythingIsWritte
   for (const std::wstring& name : refused) {
     SCOPED_TRACE(Narrow(name));
     const ScratchDirectory scratch;
-    testing_support::WriteFile(scratch.Path() / (name + L".png"), Image());
+    testing_support::WriteFile(scratch.Path() / (name + L".png"), testing_support::FirstPixelImage());
     keepOldOutput = !keepOldOutput;
     if (keepOldOutput) testing_support::WriteFile(scratch.Path() / (name + L".c"), kOldOutput);
 
@@ -218,7 +206,7 @@ TEST(ArrayNames, CharactersTheCodePageTurnsIntoRefusedOnesAreRefused) {
     SCOPED_TRACE(written);
     if (written.find_first_of(";[,") == std::string::npos) GTEST_SKIP() << "skipped: this code page has no best fit";
     const ScratchDirectory scratch;
-    testing_support::WriteFile(scratch.Path() / (name + L".png"), Image());
+    testing_support::WriteFile(scratch.Path() / (name + L".png"), testing_support::FirstPixelImage());
     EXPECT_EQ(Convert(name, scratch.Path()).out, "EInOutError: Invalid file name - " + written + ".c\r\n");
     EXPECT_FALSE(fs::exists(scratch.Path() / (name + L".c")));
   }
@@ -229,10 +217,10 @@ TEST(ArrayNames, EveryOtherNameIsWrittenAsItStands) {
     const std::string written = Narrow(name);
     SCOPED_TRACE(written);
     const ScratchDirectory scratch;
-    testing_support::WriteFile(scratch.Path() / (name + L".png"), Image());
+    testing_support::WriteFile(scratch.Path() / (name + L".png"), testing_support::FirstPixelImage());
     EXPECT_EQ(Convert(name, scratch.Path()).out, "");
     EXPECT_EQ(testing_support::ReadFile(scratch.Path() / (name + L".c")),
-              "// size: 8x1\r\nunsigned char " + written + "[1] = {\r\n0x80, \r\n};\r\n");
+              testing_support::FirstPixelImageText(written));
   }
 }
 

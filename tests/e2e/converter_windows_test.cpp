@@ -2,7 +2,7 @@
 // paths, names outside the ANSI code page, and standard output on a console.
 #include <gtest/gtest.h>
 
-#include "png_builder.h"
+#include "first_pixel_image.h"
 #include "run_program.h"
 #include "system_text.h"
 #include "test_console.h"
@@ -10,37 +10,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FirstPixelImageText;
+using testing_support::InCodePage;
 using testing_support::OutputTo;
 using testing_support::ScratchDirectory;
 
 const fs::path kProgram = DOTSMITH_PROGRAM;
 
-// An 8 x 1 image whose first pixel alone is set, and the C text it gives.
-testing_support::Bytes Image() {
-  testing_support::SampleImage image = testing_support::SampleImage::Filled(8, 1, 8, 0, 0);
-  image.At(0, 0) = 255;
-  return testing_support::PngBuilder::Encode(image);
-}
-std::string ImageText(const std::string& arrayName) {
-  return "// size: 8x1\r\nunsigned char " + arrayName + "[1] = {\r\n0x80, \r\n};\r\n";
-}
-
 void WriteImage(const fs::path& path) {
   fs::create_directories(path.parent_path());
-  testing_support::WriteFile(path, Image());
+  testing_support::WriteFile(path, testing_support::FirstPixelImage());
 }
 
 testing_support::ProgramResult RunConverter(const std::wstring& arguments, const fs::path& directory,
                                             OutputTo where = OutputTo::Pipe) {
   return testing_support::RunCommandLine(kProgram, L"Dotsmith.exe " + arguments, directory, where);
-}
-
-std::string Narrow(const std::wstring& text, UINT codePage) {
-  const int size =
-      ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-  return bytes;
 }
 
 struct ConversionCase {
@@ -68,7 +52,7 @@ TEST(WindowsCommandLine, SplitsTheRawLineByTheProgramsOwnRule) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(testing_support::ReadFile(scratch.Path() / c.output), ImageText(c.arrayName));
+    EXPECT_EQ(testing_support::ReadFile(scratch.Path() / c.output), FirstPixelImageText(c.arrayName));
   }
 }
 
@@ -97,13 +81,13 @@ TEST(WindowsPaths, DrivesAndBackslashesDelimitNames) {
     WriteImage(scratch.Path() / c.image);
     const auto result = RunConverter(c.arguments, scratch.Path());
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(testing_support::ReadFile(scratch.Path() / c.output), ImageText(c.arrayName));
+    EXPECT_EQ(testing_support::ReadFile(scratch.Path() / c.output), FirstPixelImageText(c.arrayName));
   }
 
   // An absolute path, as C:\icons.old\logo.
   WriteImage(scratch.Path() / L"abs.old" / L"pic");
   EXPECT_EQ(RunConverter(L"\"" + root + L"\\abs.old\\pic\"", fs::temp_directory_path()).out, "");
-  EXPECT_EQ(testing_support::ReadFile(scratch.Path() / L"abs.old" / L"pic.c"), ImageText("pic"));
+  EXPECT_EQ(testing_support::ReadFile(scratch.Path() / L"abs.old" / L"pic.c"), FirstPixelImageText("pic"));
 }
 
 TEST(WindowsPaths, DriveRelativePath) {
@@ -116,7 +100,7 @@ TEST(WindowsPaths, DriveRelativePath) {
   WriteImage(scratch.Path() / L"logo.png");
   const auto result = RunConverter(L"D:logo.png", onDriveD);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(testing_support::ReadFile(scratch.Path() / L"logo.c"), ImageText("logo"));
+  EXPECT_EQ(testing_support::ReadFile(scratch.Path() / L"logo.c"), FirstPixelImageText("logo"));
 }
 
 TEST(WindowsText, ArrayNameGoesThroughTheAnsiCodePageWhileTheFileIsOpenedByItsUnicodeName) {
@@ -127,7 +111,7 @@ TEST(WindowsText, ArrayNameGoesThroughTheAnsiCodePageWhileTheFileIsOpenedByItsUn
   WriteImage(scratch.Path() / (name + L".png"));
   const auto result = RunConverter(L"\"" + name + L".png\"", scratch.Path());
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(testing_support::ReadFile(scratch.Path() / (name + L".c")), ImageText("a?\xE9"));
+  EXPECT_EQ(testing_support::ReadFile(scratch.Path() / (name + L".c")), FirstPixelImageText("a?\xE9"));
 }
 
 // The failure line for a missing file whose name holds e acute: 0xE9 in the
@@ -143,7 +127,7 @@ protected:
 
 TEST_F(WindowsStandardOutput, FileAndPipeGetTheAnsiCodePage) {
   ASSERT_EQ(::GetACP(), 1252U);
-  const std::string expected = Narrow(ExpectedLine(), 1252) + "\r\n";
+  const std::string expected = InCodePage(ExpectedLine(), 1252) + "\r\n";
   ASSERT_NE(expected.find('\xE9'), std::string::npos);
   EXPECT_EQ(RunConverter(L"caf\u00E9.png", scratch_.Path(), OutputTo::File).out, expected);
   EXPECT_EQ(RunConverter(L"caf\u00E9.png", scratch_.Path(), OutputTo::Pipe).out, expected);
