@@ -2,8 +2,8 @@
 
 namespace dotsmith::png {
 
-BitRowPlacer::BitRowPlacer(const RowReducer& reducer, BitImage& image, std::uint32_t widestPass)
-    : reducer_(reducer), image_(image), passBits_((std::size_t{widestPass} + 7) / 8) {}
+BitRowPlacer::BitRowPlacer(const RowReducer& reducer, BitImage& image)
+    : reducer_(reducer), image_(image), passBits_(image.Stride()) {}
 
 bool BitRowPlacer::Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) {
   const std::uint32_t y = pass.y0 + rowInPass * pass.dy;

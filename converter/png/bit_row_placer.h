@@ -13,14 +13,14 @@ namespace dotsmith::png {
 class BitRowPlacer final : public UnfilteredRowSink {
 public:
   // `image` is zeroed: pass rows only set bits.
-  BitRowPlacer(const RowReducer& reducer, BitImage& image, std::uint32_t widestPass);
+  BitRowPlacer(const RowReducer& reducer, BitImage& image);
 
   bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override;
 
 private:
   const RowReducer& reducer_;
   BitImage& image_;
-  std::vector<std::uint8_t> passBits_;
+  std::vector<std::uint8_t> passBits_;  // an interleaved pass's row, before its bits move into place
 };
 
 }  // namespace dotsmith::png

@@ -8,7 +8,6 @@ PassCursor::PassCursor(const ImageHeader& header)
     : header_(header), passes_(PassesOf(header.width, header.height, header.interlaced)) {
   for (const Pass& pass : passes_) {
     longestRow_ = std::max(longestRow_, LengthOf(pass));
-    widestPass_ = std::max(widestPass_, pass.width);
     totalBytes_ += std::uint64_t{LengthOf(pass)} * pass.height;
   }
   if (!passes_.empty()) rowLength_ = LengthOf(passes_.front());

@@ -26,11 +26,8 @@ public:
   // Moves on to the next row; true when that row begins another pass (or the data is over).
   bool Advance() noexcept;
 
-  [[nodiscard]] const std::vector<Pass>& Passes() const noexcept { return passes_; }
   // The longest row of any pass, filter byte included (at least 1).
   [[nodiscard]] std::size_t LongestRow() const noexcept { return longestRow_; }
-  // The widest pass, in pixels.
-  [[nodiscard]] std::uint32_t WidestPass() const noexcept { return widestPass_; }
   // Bytes of all rows of all passes together.
   [[nodiscard]] std::uint64_t TotalBytes() const noexcept { return totalBytes_; }
 
@@ -43,7 +40,6 @@ private:
   std::uint32_t rowInPass_ = 0;
   std::size_t rowLength_ = 0;
   std::size_t longestRow_ = 1;
-  std::uint32_t widestPass_ = 0;
   std::uint64_t totalBytes_ = 0;
 };
 

@@ -17,7 +17,6 @@
 #include "bit_row_placer.h"
 #include "image_data_decoder.h"
 #include "image_header.h"
-#include "pass_cursor.h"
 #include "row_reducer.h"
 
 namespace dotsmith::png {
@@ -170,11 +169,7 @@ private:
     colours_.header = *header_;
     colours_.samples = gamma_;
     decodedPalette_ = palette_;
-    const RowReducer reducer(*header_, gamma_, palette_);
-    const PassCursor passes(*header_);
-    BitRowPlacer placer(reducer, image_, passes.WidestPass());
-    IdatStream stream(input_, length);
-    DecodeImageData(stream, *header_, windowSize_, placer);
+    DecodeFromHere();
     decoded_ = true;
   }
 
@@ -187,9 +182,14 @@ private:
       // Passes only set bits.
       for (std::uint32_t y = 0; y < image_.Height(); ++y) std::ranges::fill(image_.Row(y), std::uint8_t{0});
     }
+    DecodeFromHere();
+  }
+
+  // Decodes the image data that begins at the input's position into the bit
+  // image, with the sample gamma of the first IDAT and the palette in force now.
+  void DecodeFromHere() {
     const RowReducer reducer(*header_, colours_.samples, palette_);
-    const PassCursor passes(*header_);
-    BitRowPlacer placer(reducer, image_, passes.WidestPass());
+    BitRowPlacer placer(reducer, image_);
     IdatStream stream(input_, start_.firstLength);
     DecodeImageData(stream, *header_, windowSize_, placer);
   }
