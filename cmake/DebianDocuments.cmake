@@ -5,18 +5,23 @@
 find_program(GZIP gzip REQUIRED)
 set(debian_dir ${PROJECT_BINARY_DIR}/debian)
 
+# Every manual page in doc/ goes into section 1.
+file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.1)
 set(compressed)
-foreach(document doc/Dotsmith.1 doc/keyprobe.1 doc/changelog README.md)
+set(debian_manual_pages)
+foreach(document ${manual_pages} ${PROJECT_SOURCE_DIR}/doc/changelog ${PROJECT_SOURCE_DIR}/README.md)
   get_filename_component(name ${document} NAME)
   add_custom_command(OUTPUT ${debian_dir}/${name}.gz
-                     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${document} ${debian_dir}/${name}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${document} ${debian_dir}/${name}
                      COMMAND ${GZIP} -9nf ${debian_dir}/${name}
-                     DEPENDS ${PROJECT_SOURCE_DIR}/${document}
+                     DEPENDS ${document}
                      VERBATIM)
   list(APPEND compressed ${debian_dir}/${name}.gz)
+  if(document IN_LIST manual_pages)
+    list(APPEND debian_manual_pages ${debian_dir}/${name}.gz)
+  endif()
 endforeach()
 add_custom_target(debian_documents ALL DEPENDS ${compressed})
-set(debian_manual_pages ${debian_dir}/Dotsmith.1.gz ${debian_dir}/keyprobe.1.gz)
 
 # LICENSE holds the MIT licence, which Debian calls Expat: its copyright line goes to
 # the header, its text, indented and with "." for empty lines, to the licence field.
