@@ -88,8 +88,10 @@ class CMakePackage(unittest.TestCase):
         self.dotsmith = dotsmith_definitions(self.scratch)
 
     def configure(self, project, *definitions, expect_success=True):
+        # The firmware's compiler comes from its toolchain file; the host program's is the build's own.
+        compiler = [] if project == "cortex_m_project" else [f"-DCMAKE_C_COMPILER={C_COMPILER}"]
         result = subprocess.run(["cmake", "-S", HERE / project, "-B", self.build, "-G", GENERATOR,
-                                 *self.dotsmith, *definitions], capture_output=True, text=True)
+                                 *compiler, *self.dotsmith, *definitions], capture_output=True, text=True)
         self.assertEqual(result.returncode == 0, expect_success, result.stdout + result.stderr)
         return result.stdout + result.stderr
 
