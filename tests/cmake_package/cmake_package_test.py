@@ -128,7 +128,9 @@ class CMakePackage(unittest.TestCase):
         self.assertNothingRebuilt()
 
         png_file.write(logo, second)
-        later = logo.stat().st_mtime + 2  # clear of the timestamp resolution
+        # Newer than everything the first builds made, however long they took, and
+        # clear of the timestamp resolution.
+        later = max([logo.stat().st_mtime_ns, *self.products().values()]) / 1e9 + 2
         os.utime(logo, (later, later))
         self.build_log()
         self.assertEqual(self.shown(), as_text(second))
