@@ -115,6 +115,12 @@ class CMakePackage(unittest.TestCase):
         if GENERATOR == "Ninja":
             self.assertIn("no work to do", log)
 
+    def dateAfterProducts(self, image):
+        """Dates a changed image after everything the builds so far made, however long
+        they took, and clear of the timestamp resolution."""
+        later = max([image.stat().st_mtime_ns, *self.products().values()]) / 1e9 + 2
+        os.utime(image, (later, later))
+
     def test_Rebuilds(self):
         logo = self.scratch / "logo.png"
         first, second = pattern(21, 5, 3), pattern(21, 5, 4)  # a width that fills no whole byte
@@ -128,10 +134,7 @@ class CMakePackage(unittest.TestCase):
         self.assertNothingRebuilt()
 
         png_file.write(logo, second)
-        # Newer than everything the first builds made, however long they took, and
-        # clear of the timestamp resolution.
-        later = max([logo.stat().st_mtime_ns, *self.products().values()]) / 1e9 + 2
-        os.utime(logo, (later, later))
+        self.dateAfterProducts(logo)
         self.build_log()
         self.assertEqual(self.shown(), as_text(second))
 
@@ -140,7 +143,7 @@ class CMakePackage(unittest.TestCase):
         self.assertEqual(self.shown(), as_text(second, invert=True))
 
         logo.write_bytes(b"not a PNG file")
-        os.utime(logo, (later + 2, later + 2))
+        self.dateAfterProducts(logo)
         failure = re.compile(f"^dotpack: {re.escape(str(logo))}: EPNGInvalidFileHeader: .+$", re.M)
         self.assertRegex(self.build_log(expect_success=False), failure)
         self.assertRegex(self.build_log(expect_success=False), failure)  # the failure is no product
