@@ -34,6 +34,8 @@ NativeString InOutErrorMessage(platform::ErrorCode code, platform::NativeStringV
       return platform::FromAscii("Too many open files");
     case 5:
       return platform::FromAscii("File access denied");
+    // 100, 101 and 106 are the runtime's own codes: no system call on either system reports
+    // them (a full disk gives the system's code), but the table keeps their texts.
     case 100:
       return platform::FromAscii("Read beyond end of file");
     case 101:

@@ -44,7 +44,8 @@ inline void ReportWriteFailuresAsErrors() noexcept {}  // Windows does so alread
 void ReportWriteFailuresAsErrors() noexcept;
 #endif
 
-// Error codes use the Windows system numbering on every platform
+// Error codes use the Windows system numbering on every platform, so that one
+// table of messages serves both builds and a refused access reads alike
 // (2 missing file, 3 missing directory, 4 too many open files, 5 access denied, ...).
 using ErrorCode = std::uint32_t;
 

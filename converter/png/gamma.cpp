@@ -10,6 +10,8 @@ GammaTable::GammaTable() {
 
 GammaTable GammaTable::ForGamma(std::uint32_t gamma) {
   GammaTable result;
+  // 2.2 is the display exponent the tables are made for, fixed: the file's
+  // gamma is corrected to a typical monitor, not to the one in use.
   const double exponent = 100000.0 / (2.2 * static_cast<double>(gamma));
   for (std::size_t v = 0; v < result.table_.size(); ++v) {
     const double corrected = 255.0 * std::pow(static_cast<double>(v) / 255.0, exponent);

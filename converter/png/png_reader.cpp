@@ -52,6 +52,9 @@ public:
       const std::uint32_t type = BigEndian32(head.data() + 4);
       if (first && type != kIHDR) Fail(FaultKind::IhdrNotFirst);
 
+      // cHRM is passed over unread, its check value untested: files with a
+      // damaged one have always converted and must go on doing so. Image data
+      // after the rows are complete is passed over too: nothing there matters.
       if (type == kcHRM || (type == kIDAT && decoded_)) {
         input_.Skip(std::uint64_t{length} + 4);
         continue;
@@ -115,6 +118,8 @@ private:
     header.bitDepth = kept_[8];
     header.colourType = kept_[9];
     const std::uint8_t compression = kept_[10];
+    // kept_[11], the filter method, is never read: files with any value there
+    // have always loaded, and still do.
     const std::uint8_t interlace = kept_[12];
     if (header.width > kMaxSide || header.height > kMaxSide) Fail(FaultKind::SizeExceeds);
     if (compression != 0) Fail(FaultKind::UnknownCompression);
@@ -159,6 +164,8 @@ private:
   }
 
   void ReadGamma(std::uint32_t length) {
+    // A gAMA chunk of the wrong length counts as g = 1 rather than failing:
+    // such files have always loaded, nearly black, and still do.
     const std::uint32_t gamma = length == 4 ? BigEndian32(kept_.data()) : 1;
     if (gamma != 0) gamma_ = GammaTable::ForGamma(gamma);
   }
