@@ -13,7 +13,7 @@ png::BitImage ReadImageFile(const platform::NativeString& path) {
   if (!file) RaiseOpenError(path, error);
   FileByteSource source(*file);
   try {
-    return png::ReadPng(source);
+    return png::ReadPng(source, platform::CanReserveAddressSpace);
   } catch (const png::Fault& fault) {
     throw FailureOf(fault);
   }

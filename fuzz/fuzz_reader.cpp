@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform.h"
 #include "png/byte_source.h"
 #include "png/fault.h"
 #include "png/png_reader.h"
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dotsmith::png::MemorySource source(input);
   std::optional<dotsmith::png::DecodedPng> png;
   try {
-    png = dotsmith::png::ReadPngWithReplay(source);
+    png = dotsmith::png::ReadPngWithReplay(source, platform::CanReserveAddressSpace);
     std::string sink = dotsmith::SizeLine(png->bits.Width(), png->bits.Height());
     sink += dotsmith::DeclarationLine("image", std::uint64_t{png->bits.Stride()} * png->bits.Height());
     for (std::uint32_t y = 0; y < png->bits.Height(); ++y) {

@@ -55,6 +55,10 @@ NativeString SystemErrorText(ErrorCode code);
 // The absolute form of a path, from the text alone; empty when it cannot be formed.
 NativeString AbsolutePath(NativeStringView path);
 
+// Whether a block of `bytes` bytes of memory could be had right now: the
+// address space is reserved and released at once, nothing is committed.
+bool CanReserveAddressSpace(std::uint64_t bytes) noexcept;
+
 // Text for the output file and for standard output, in the platform's 8-bit encoding.
 std::string ToFileText(NativeStringView text);
 std::string ToConsoleText(NativeStringView text);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -38,7 +37,8 @@ bool IsHandledCritical(std::uint32_t type) {
 
 class Reader {
 public:
-  Reader(ByteSource& source, std::size_t windowSize) : input_(source), windowSize_(windowSize) {}
+  Reader(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize)
+      : input_(source), canObtain_(canObtain), windowSize_(windowSize) {}
 
   DecodedPng Read() {
     std::array<std::uint8_t, 8> signature{};
@@ -80,10 +80,8 @@ private:
   // Reads a whole chunk and tests its check value, keeping its first bytes.
   void ReadChunk(std::uint32_t type, std::uint32_t length) {
     // The chunk's data must be obtainable as one block (with one spare byte),
-    // even though only its first bytes are kept.
-    if (std::uint64_t{length} + 1 > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
-      Fail(FaultKind::OutOfMemory);
-    }
+    // even though it is streamed and only its first bytes are kept.
+    if (!canObtain_(std::uint64_t{length} + 1)) Fail(FaultKind::OutOfMemory);
     std::uint32_t crc = UpdateCrc32(0, TypeBytes(type));
     kept_.resize(std::min<std::size_t>(length, kKeptBytes));
     bool complete = input_.Read(kept_) == kept_.size();
@@ -202,6 +200,7 @@ private:
   }
 
   BufferedInput input_;
+  MemoryCheck canObtain_;
   std::size_t windowSize_;
   std::vector<std::uint8_t> kept_;
   std::array<std::uint8_t, 16384> scratch_{};
@@ -217,12 +216,12 @@ private:
 
 }  // namespace
 
-BitImage ReadPng(ByteSource& source, std::size_t windowSize) {
-  return Reader(source, windowSize).Read().bits;
+BitImage ReadPng(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize) {
+  return Reader(source, canObtain, windowSize).Read().bits;
 }
 
-DecodedPng ReadPngWithReplay(ByteSource& source, std::size_t windowSize) {
-  return Reader(source, windowSize).Read();
+DecodedPng ReadPngWithReplay(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize) {
+  return Reader(source, canObtain, windowSize).Read();
 }
 
 }  // namespace dotsmith::png

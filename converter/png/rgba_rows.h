@@ -2,7 +2,7 @@
 // red, green, blue and alpha, for programs that need more than one bit a
 // pixel. Use:
 //
-//   DecodedPng png = ReadPngWithReplay(source);       // as ReadPng: same failures, same bits
+//   DecodedPng png = ReadPngWithReplay(source, canObtain); // as ReadPng: same failures, same bits
 //   ...
 //   if (!ReplayRgbaRows(source, png.replay, sink)) ... // the source cannot go back (a pipe)
 //

@@ -127,6 +127,19 @@ TEST_F(Converter, MissingFileGivesOneFailureLine) {
   EXPECT_FALSE(fs::exists(File("pic.c")));
 }
 
+// A chunk declaring more than a 32-bit process could ever obtain fails as
+// memory there; a 64-bit process reserves it and meets the end of the file.
+TEST_F(Converter, ChunkTooLongToObtainFailsAsMemory) {
+  Bytes file = PngBuilder().Header(8, 1, 8, 0).Raw(testing_support::BigEndian32(0x7FFFFFF0U)).Data();
+  file.insert(file.end(), {'t', 'E', 'X', 't', 1, 2, 3});
+  Write("long.png", file);
+  // The program is built as this test is.
+  EXPECT_EQ(Run({"long.png"}).out, sizeof(void*) == 4
+                                       ? "EOutOfMemory: Out of memory\r\n"
+                                       : "EPngInvalidCRC: This \"Portable Network Graphics\" image is not valid "
+                                         "because it contains invalid pieces of data (crc error)\r\n");
+}
+
 TEST_F(Converter, ReplacesAnExistingOutputButKeepsItWhenLoadingFails) {
   testing_support::WriteFile(File("logo.c"), Bytes(5000, 'x'));
   Convert("logo", GreyImage(8, 1, [](std::uint32_t, std::uint32_t) { return false; }));

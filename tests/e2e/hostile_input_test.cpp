@@ -112,6 +112,18 @@ TEST_F(HostileInput, HugeImageUnderAnAddressSpaceLimitReportsOutOfMemory) {
   EXPECT_TRUE(failure == "EPNGOutMemory" || failure == "EOutOfMemory") << failure;
 }
 
+// A chunk declaring more than the address-space limit leaves room for cannot
+// be obtained, although the file holds only a few bytes of it.
+TEST_F(HostileInput, ChunkLongerThanTheAddressSpaceLimitAllowsReportsOutOfMemory) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  PngBuilder builder;
+  builder.Header(1, 1, 1, 0).Raw(testing_support::BigEndian32(std::uint32_t{1} << 30));
+  builder.Raw({'t', 'E', 'X', 't', 1, 2, 3});
+  EXPECT_EQ(ExpectOneFailureLine(Convert(builder.Data(), rlim_t{256} << 20)), "EOutOfMemory");
+  // Without the limit the same file ends inside the chunk's data.
+  EXPECT_EQ(ExpectOneFailureLine(Convert(builder.Data())), "EPngInvalidCRC");
+}
+
 TEST_F(HostileInput, HugeDeclaredSizesDoNotTouchMemory) {
   // A few megabytes for the program itself; the sanitizer's own use is larger.
   const std::uint64_t bound = kUnderAddressSanitizer ? std::uint64_t{160} << 20 : std::uint64_t{32} << 20;

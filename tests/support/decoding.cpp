@@ -1,9 +1,9 @@
 #include "decoding.h"
 
 #include "exceptions.h"
+#include "platform.h"
 #include "png/byte_source.h"
 #include "png/fault.h"
-#include "png/png_reader.h"
 #include "reader_failures.h"
 
 namespace testing_support {
@@ -16,8 +16,12 @@ std::string LineOf(const dotsmith::Exception& failure) {
 }  // namespace
 
 dotsmith::png::BitImage Decode(const Bytes& file) {
+  return Decode(file, platform::CanReserveAddressSpace);
+}
+
+dotsmith::png::BitImage Decode(const Bytes& file, dotsmith::png::MemoryCheck canObtain) {
   dotsmith::png::MemorySource source(file);
-  return dotsmith::png::ReadPng(source);
+  return dotsmith::png::ReadPng(source, canObtain);
 }
 
 std::string BitsOf(const dotsmith::png::BitImage& image) {
@@ -43,7 +47,11 @@ std::string FailureLine(const std::function<void()>& action) {
 }
 
 std::string DecodeVerdict(const Bytes& file) {
-  return FailureLine([&] { (void)Decode(file); });
+  return DecodeVerdict(file, platform::CanReserveAddressSpace);
+}
+
+std::string DecodeVerdict(const Bytes& file, dotsmith::png::MemoryCheck canObtain) {
+  return FailureLine([&] { (void)Decode(file, canObtain); });
 }
 
 }  // namespace testing_support

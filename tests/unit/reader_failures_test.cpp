@@ -9,6 +9,7 @@
 #include <string>
 
 #include "decoding.h"
+#include "platform.h"
 #include "png/byte_source.h"
 #include "png/png_reader.h"
 #include "png_builder.h"
@@ -54,7 +55,6 @@ const std::string kMissingIdat =
     "EPNGMissingMultipleIDAT: This \"Portable Network Graphics\" image is invalid because it has missing image "
     "parts.";
 const std::string kNoImageData = "EPNGNoImageData: This \"Portable Network Graphics\" image contains no data.";
-const std::string kOutOfMemory = "EOutOfMemory: Out of memory";
 const std::string& kLoads = testing_support::kNoFailure;
 using testing_support::DecodeVerdict;
 
@@ -237,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
               return WithHeader().Chunk("tEXt", {'a', 0}).End().Data();
             },
             kNoImageData},
-        Row{"huge tEXt in a tiny file",
+        Row{"long tEXt in a tiny file",
             [] {
-              return WithHeader().Raw({0x7F, 0xFF, 0xFF, 0xFE, 't', 'E', 'X', 't', 1, 2, 3}).Data();
+              return WithHeader().Raw({0x00, 0xFF, 0xFF, 0xFE, 't', 'E', 'X', 't', 1, 2, 3}).Data();
             },
             kInvalidCrc},
         Row{"file ends inside a check value",
@@ -248,12 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
             },
             kInvalidCrc}),
     RowName);
-
-// The largest declared length: one more byte cannot be had on a 32-bit system.
-TEST(ReaderFailure, LongestChunkLengthFailsAsMemoryOnlyWhereItCannotBeAllocated) {
-  const Bytes file = WithHeader().Raw({0xFF, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 1}).Data();
-  EXPECT_EQ(DecodeVerdict(file), sizeof(void*) > 4 ? kInvalidCrc : kOutOfMemory);
-}
 
 // The largest image of the widest pixels: 34 GB of rows, more than a 32-bit
 // size can count. Only its first rows are present; the pixel store (536 MB)
@@ -531,7 +525,9 @@ TEST(ReaderFailure, RowsCompleteWithinAChunkLeaveTheNextOneUnread) {
                            .End()
                            .Data();
     dotsmith::png::MemorySource source(file);
-    EXPECT_EQ(testing_support::FailureLine([&] { (void)dotsmith::png::ReadPng(source, kWindow); }), kLoads)
+    EXPECT_EQ(testing_support::FailureLine(
+                  [&] { (void)dotsmith::png::ReadPng(source, platform::CanReserveAddressSpace, kWindow); }),
+              kLoads)
         << rowLength - 1 << "x" << height << ", first chunk " << high << " bytes";
   }
   EXPECT_GT(tried, 0);

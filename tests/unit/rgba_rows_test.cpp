@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crafted_corpus.h"
+#include "platform.h"
 #include "png/png_reader.h"
 #include "png_builder.h"
 
@@ -39,7 +40,7 @@ struct Replayed {
 
 Replayed Replay(const Bytes& file, std::size_t bandBytes = dotsmith::png::kRgbaBandBytes) {
   MemorySource source(file);
-  Replayed result{dotsmith::png::ReadPngWithReplay(source), {}};
+  Replayed result{dotsmith::png::ReadPngWithReplay(source, platform::CanReserveAddressSpace), {}};
   CollectedRows sink;
   EXPECT_TRUE(dotsmith::png::ReplayRgbaRows(source, result.png.replay, sink, bandBytes));
   result.rows = std::move(sink.rows);
@@ -245,7 +246,7 @@ TEST(RgbaRows, ASourceThatCannotGoBackGivesNoRows) {
   for (const bool interlaced : {false, true}) {
     const Bytes file = PngBuilder::Encode(SampleImage::Filled(9, 4, 8, 2, 200), interlaced);
     ForwardOnlySource source(file);
-    const DecodedPng png = dotsmith::png::ReadPngWithReplay(source);
+    const DecodedPng png = dotsmith::png::ReadPngWithReplay(source, platform::CanReserveAddressSpace);
     CollectedRows sink;
     EXPECT_FALSE(dotsmith::png::ReplayRgbaRows(source, png.replay, sink));
     EXPECT_TRUE(sink.rows.empty());
