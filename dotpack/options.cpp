@@ -133,6 +133,8 @@ public:
       if (result_.request != Request::Convert) return result_;
     }
     if (auto error = Check()) return *error;
+    // The X bitmap format has the leftmost pixel of each byte in bit 0.
+    if (result_.options.format == Format::Xbm) result_.options.bitOrder = BitOrder::Lsb;
     return result_;
   }
 

@@ -102,6 +102,12 @@ private:
   FileHandle handle_;
 };
 
+// Moves the file `from` to `to`, replacing a file there, within one file
+// system; returns the system error, 0 on success.
+ErrorCode MoveFileOver(const NativeString& from, const NativeString& to);
+// Deletes a file, if it can.
+void RemoveFile(const NativeString& path) noexcept;
+
 // Standard output and standard error as byte sinks.
 class StandardStream {
 public:

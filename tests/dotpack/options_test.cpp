@@ -63,6 +63,11 @@ TEST(Options, OutputNameStorageHeaderAndTheLastOfARepeatedOption) {
   EXPECT_EQ(o.bitOrder, dotpack::BitOrder::Lsb);
 }
 
+TEST(Options, XbmRowsAreLeastSignificantBitFirst) {
+  EXPECT_EQ(Accepted({"--format=xbm", "a.png"}).options.bitOrder, dotpack::BitOrder::Lsb);
+  EXPECT_EQ(Accepted({"--format=pbm", "a.png"}).options.bitOrder, dotpack::BitOrder::Msb);
+}
+
 TEST(Options, HelpAndVersionWinOverMissingInputs) {
   EXPECT_EQ(Accepted({"--help"}).request, dotpack::Request::Help);
   EXPECT_EQ(Accepted({"--vers"}).request, dotpack::Request::Version);

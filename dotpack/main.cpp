@@ -1,0 +1,7 @@
+#include "platform.h"
+#include "program.h"
+
+int main(int argc, char** argv) {
+  platform::ReportWriteFailuresAsErrors();
+  return dotpack::RunDotpack(platform::CommandLineArguments(argc, argv));
+}

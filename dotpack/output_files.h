@@ -1,0 +1,49 @@
+// Where a conversion's bytes go: a file that appears only when complete, or
+// standard output.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "encoder.h"
+#include "platform.h"
+
+namespace dotpack {
+
+// Written under a temporary name in the same folder and moved over `path`
+// by Commit; dropped if Commit is never reached. Failures raise EInOutError.
+class ReplacingFile final : public ByteSink {
+public:
+  explicit ReplacingFile(platform::NativeString path);
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ReplacingFile(ReplacingFile&&) = delete;
+  ReplacingFile& operator=(ReplacingFile&&) = delete;
+  ~ReplacingFile() override;
+
+  void Write(std::string_view bytes) override;
+  void Commit();
+
+private:
+  void Flush();
+  void Put(std::string_view bytes);
+
+  platform::NativeString path_;
+  platform::NativeString temporary_;
+  std::optional<platform::OutputFile> file_;
+  std::string buffer_;
+};
+
+// Standard output, collected in large blocks. Failures raise EInOutError.
+class StandardOutput final : public ByteSink {
+public:
+  StandardOutput() : stream_(platform::StandardStream::Which::Output) {}
+  void Write(std::string_view bytes) override;
+  void Flush();
+
+private:
+  platform::StandardStream stream_;
+  std::string buffer_;
+};
+
+}  // namespace dotpack

@@ -1,0 +1,30 @@
+// A PNG file as dotpack's picture source: read whole by Dotsmith's reader
+// (same failures, same bits), then read once more for RGBA rows if asked.
+#pragma once
+
+#include <optional>
+
+#include "file_byte_source.h"
+#include "platform.h"
+#include "png/png_reader.h"
+#include "rows.h"
+
+namespace dotpack {
+
+class PngPicture final : public PictureSource {
+public:
+  // Raises the reader's failures, as Dotsmith reports them.
+  explicit PngPicture(const platform::NativeString& path);
+
+  [[nodiscard]] std::uint32_t Width() const noexcept override { return decoded_.bits.Width(); }
+  [[nodiscard]] std::uint32_t Height() const noexcept override { return decoded_.bits.Height(); }
+  void SendBits(BitRowSink& sink) override;
+  void SendRgba(RgbaRowSink& sink) override;
+
+private:
+  platform::InputFile file_;  // open until the picture is done: RGBA rows read it again
+  dotsmith::FileByteSource source_;
+  dotsmith::png::DecodedPng decoded_;
+};
+
+}  // namespace dotpack

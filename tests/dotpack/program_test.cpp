@@ -1,0 +1,289 @@
+// dotpack as a user runs it, on PNG files built by the tests: Dotsmith's bits
+// by default, the colour rules on real files, files beside the inputs, the
+// failures, and the command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <regex>
+
+#include "crafted_corpus.h"
+#include "display_ram.h"
+#include "png_builder.h"
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+using testing_support::PngBuilder;
+using testing_support::ProgramResult;
+using testing_support::SampleImage;
+
+const fs::path kDotpack = DOTPACK_PROGRAM;
+const fs::path kDotsmith = DOTSMITH_PROGRAM;
+
+// pixels[y][x]
+using Pixels = std::vector<std::vector<bool>>;
+
+Pixels RandomPixels(std::uint32_t width, std::uint32_t height, unsigned seed) {
+  std::minstd_rand random(seed);
+  Pixels pixels(height, std::vector<bool>(width));
+  for (auto& row : pixels) {
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = (random() & 1U) != 0;
+  }
+  return pixels;
+}
+
+// 8-bit truecolour: a set pixel a random colour that is not black, a clear one black.
+Bytes PngOf(const Pixels& pixels, unsigned seed = 5) {
+  std::minstd_rand random(seed);
+  auto image = SampleImage::Filled(static_cast<std::uint32_t>(pixels.at(0).size()),
+                                   static_cast<std::uint32_t>(pixels.size()), 8, 2);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      if (!pixels[y][x]) continue;
+      for (unsigned c = 0; c < 3; ++c) image.At(x, y, c) = static_cast<std::uint32_t>(random() % 256);
+      image.At(x, y, static_cast<unsigned>(random() % 3)) |= 1U;
+    }
+  }
+  return PngBuilder::Encode(image);
+}
+
+// Rows of ceil(width / 8) bytes, the leftmost pixel in the high bit.
+Bytes MsbRows(const Pixels& pixels) {
+  Bytes bytes;
+  for (const auto& row : pixels) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + (row.size() + 7) / 8);
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      if (row[x]) bytes[start + x / 8] = static_cast<std::uint8_t>(bytes[start + x / 8] | (0x80U >> (x % 8)));
+    }
+  }
+  return bytes;
+}
+
+Bytes AsBytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// The values of a C array, as bytes.
+Bytes ArrayValues(const std::string& text) {
+  Bytes values;
+  const std::regex value("0x([0-9A-Fa-f]{2})");
+  const std::string body = text.substr(text.find('{'));
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), value); it != std::sregex_iterator(); ++it) {
+    values.push_back(static_cast<std::uint8_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+  }
+  return values;
+}
+
+class Dotpack : public ::testing::Test {
+protected:
+  ProgramResult Run(const std::vector<std::string>& arguments) {
+    return testing_support::RunProgram(kDotpack, arguments, Dir());
+  }
+  void Write(const std::string& name, const Bytes& bytes) { testing_support::WriteFile(Dir() / name, bytes); }
+  std::string Read(const std::string& name) { return testing_support::ReadFile(Dir() / name); }
+  // Nothing but `names` in the scratch folder: no temporary left behind.
+  void ExpectOnly(std::vector<std::string> names) {
+    std::vector<std::string> present;
+    for (const auto& entry : fs::directory_iterator(Dir())) present.push_back(entry.path().filename().string());
+    std::sort(present.begin(), present.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(present, names);
+  }
+  [[nodiscard]] const fs::path& Dir() const { return scratch_.Path(); }
+
+private:
+  testing_support::ScratchDirectory scratch_;
+};
+
+TEST_F(Dotpack, DefaultsGiveDotsmithsBitsForEveryCraftedFile) {
+  std::vector<std::string> names;
+  for (const auto& file : testing_support::CraftedCorpus()) {
+    Write(file.name + ".png", file.bytes);
+    names.push_back(file.name + ".png");
+  }
+  std::vector<std::string> arguments{"--format=bin"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const auto result = Run(arguments);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto dotsmith = testing_support::RunProgram(kDotsmith, {name}, Dir());
+    ASSERT_EQ(dotsmith.out, "");
+    const std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_EQ(AsBytes(Read(stem + ".bin")), ArrayValues(Read(stem + ".c")));
+  }
+}
+
+TEST_F(Dotpack, TheDefaultCArrayHoldsTheSameBitsAsDotsmiths) {
+  const Pixels pixels = RandomPixels(37, 11, 3);
+  Write("logo.png", PngOf(pixels));
+  ASSERT_EQ(Run({"-o", "out.c", "logo.png"}).status, 0);
+  EXPECT_EQ(ArrayValues(Read("out.c")), MsbRows(pixels));
+  EXPECT_NE(Read("out.c").find("unsigned char logo[55] = {"), std::string::npos) << Read("out.c");
+}
+
+TEST_F(Dotpack, PagesAreWhatADisplayControllerNeeds) {
+  for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{131, 70}, {7, 13}, {8, 8}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    const Pixels pixels = RandomPixels(width, height, width);
+    Write("oled.png", PngOf(pixels));
+    const auto result = Run({"--layout=pages", "--format=bin", "oled.png"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(AsBytes(Read("oled.bin")), dotpack_test::DisplayRamWrites(pixels));
+  }
+}
+
+TEST_F(Dotpack, ColourRulesOnTheFilesColours) {
+  // 16-bit RGBA: the rules see the high bytes; alpha comes from the file.
+  auto image = SampleImage::Filled(6, 1, 16, 6);
+  const std::vector<std::array<std::uint32_t, 4>> pixels{{0x00FF, 0x00FF, 0x00FF, 0xFFFF},   // black to the rules
+                                                         {0x6400, 0x6400, 0x6400, 0xFFFF},   // grey 100
+                                                         {0x6500, 0x6500, 0x6500, 0xFFFF},   // grey 101
+                                                         {0xFFFF, 0xFFFF, 0xFFFF, 0x0000},   // transparent white
+                                                         {0x0000, 0x0000, 0x0000, 0x0000},   // transparent black
+                                                         {0xFF00, 0x0000, 0x0000, 0xFFFF}};  // red: luma 76.245
+  for (std::uint32_t x = 0; x < 6; ++x) {
+    for (unsigned c = 0; c < 4; ++c) image.At(x, 0, c) = pixels[x][c];
+  }
+  Write("rgba.png", PngBuilder::Encode(image));
+  struct Case {
+    std::vector<std::string> options;
+    std::uint8_t bits;  // the six pixels in the high bits
+  };
+  const std::vector<Case> cases{
+      {{}, 0x74},  // Dotsmith's rule: alpha ignored
+      {{"--threshold=101"}, 0x30},
+      {{"--threshold=76"}, 0x74},
+      {{"--threshold=77"}, 0x70},
+      {{"--alpha-over=black"}, 0x64},
+      {{"--alpha-over=white"}, 0x7C},
+      {{"--alpha-over=white", "--threshold=101"}, 0x38},
+      {{"--alpha-over=white", "--threshold=101", "--invert"}, 0xC4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--format=bin", "rgba.png"});
+    const auto result = Run(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(AsBytes(Read("rgba.bin")), Bytes{c.bits});
+  }
+}
+
+TEST_F(Dotpack, TransparencyOfAPaletteAndInterlacedFilesGiveTheSameRows) {
+  // Index 0 white but transparent, 1 black, 2 grey 200 half covered.
+  auto image = SampleImage::Filled(9, 9, 8, 3);
+  for (std::uint32_t y = 0; y < 9; ++y) {
+    for (std::uint32_t x = 0; x < 9; ++x) image.At(x, y) = (x + y) % 3;
+  }
+  const auto file = [&image](bool interlaced) {
+    PngBuilder builder;
+    builder.Header(9, 9, 8, 3, interlaced ? 1 : 0).Palette({{255, 255, 255}, {0, 0, 0}, {200, 200, 200}});
+    builder.Chunk("tRNS", {0, 255, 128});
+    return builder
+        .ImageData(
+            testing_support::Compress(testing_support::Scanlines(image, interlaced, testing_support::CyclingFilters())))
+        .End()
+        .Data();
+  };
+  Write("plain.png", file(false));
+  Write("adam7.png", file(true));
+  const auto result = Run({"--alpha-over=black", "--threshold=100", "--format=bin", "plain.png", "adam7.png"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  Pixels expected(9, std::vector<bool>(9));
+  for (std::uint32_t y = 0; y < 9; ++y) {
+    for (std::uint32_t x = 0; x < 9; ++x) expected[y][x] = (x + y) % 3 == 2;  // 200 * 128 / 255 = 100.4
+  }
+  EXPECT_EQ(AsBytes(Read("plain.bin")), MsbRows(expected));
+  EXPECT_EQ(Read("adam7.bin"), Read("plain.bin"));
+}
+
+TEST_F(Dotpack, FailuresAreDotsmithsAndTheRunGoesOn) {
+  const Bytes good = PngOf(RandomPixels(9, 4, 1));
+  Bytes badCrc = good;
+  badCrc.at(29) ^= 0x01;  // inside IHDR's check value
+  const std::vector<std::pair<std::string, Bytes>> files{
+      {"short.png", Bytes(good.begin(), good.begin() + 5)},
+      {"crc.png", badCrc},
+      {"cut.png", Bytes(good.begin(), good.end() - 20)},
+  };
+  std::vector<std::string> arguments{"--format=pbm", "missing.png"};
+  for (const auto& [name, bytes] : files) {
+    Write(name, bytes);
+    arguments.push_back(name);
+  }
+  Write("good.png", good);
+  Write("crc.pbm", {'o', 'l', 'd'});  // an existing output of a failing input stays as it was
+  arguments.push_back("good.png");
+  const auto result = Run(arguments);
+  EXPECT_EQ(result.status, 1);
+  std::string expected;
+  for (const std::string name : {"missing.png", "short.png", "crc.png", "cut.png"}) {
+    std::string line = testing_support::RunProgram(kDotsmith, {name}, Dir()).out;
+    ASSERT_TRUE(line.ends_with("\r\n")) << line;
+    line.resize(line.size() - 2);
+    expected += "dotpack: " + name + ": " + line + "\n";
+  }
+  EXPECT_EQ(result.err, expected);
+  EXPECT_EQ(Read("crc.pbm"), "old");
+  ExpectOnly({"short.png", "crc.png", "cut.png", "good.png", "crc.pbm", "good.pbm"});
+}
+
+TEST_F(Dotpack, FilesBesideTheInputsToAFileOrToStandardOutput) {
+  Write("a.png", PngOf(RandomPixels(3, 2, 1)));
+  Write("b.png", PngOf(RandomPixels(5, 1, 2)));
+  ASSERT_EQ(Run({"--format=xbm", "a.png", "b.png"}).status, 0);
+  ASSERT_EQ(Run({"--header", "--storage=const", "-o", "pic.c", "a.png"}).status, 0);
+  ExpectOnly({"a.png", "b.png", "a.xbm", "b.xbm", "pic.c", "a.h"});
+  EXPECT_NE(Read("pic.c").find("#include \"a.h\"\nconst unsigned char a[2] = {"), std::string::npos) << Read("pic.c");
+  const auto toOutput = Run({"--format=bin", "-o", "-", "a.png", "b.png"});
+  EXPECT_EQ(toOutput.status, 0);
+  EXPECT_EQ(AsBytes(toOutput.out), [] {
+    Bytes both = MsbRows(RandomPixels(3, 2, 1));
+    const Bytes b = MsbRows(RandomPixels(5, 1, 2));
+    both.insert(both.end(), b.begin(), b.end());
+    return both;
+  }());
+  // An array name from a file name that is no identifier, and one given.
+  Write("my logo-2.png", PngOf(RandomPixels(3, 2, 1)));
+  ASSERT_EQ(Run({"my logo-2.png"}).status, 0);
+  EXPECT_NE(Read("my logo-2.c").find("unsigned char my_logo_2[2] = {"), std::string::npos);
+  ASSERT_EQ(Run({"--name=splash", "--format=xbm", "-o-", "my logo-2.png"}).out.find("#define splash_width 3\n"), 0U);
+}
+
+TEST_F(Dotpack, UsageErrorsHelpAndVersion) {
+  const auto noInput = Run({"--invert"});
+  EXPECT_EQ(noInput.status, 2);
+  EXPECT_EQ(noInput.err, "dotpack: no input file\nTry 'dotpack --help' for more information.\n");
+  EXPECT_EQ(noInput.out, "");
+  const auto unknown = Run({"--sharpen", "a.png"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "dotpack: unrecognized option '--sharpen'\nTry 'dotpack --help' for more information.\n");
+  const auto help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: dotpack [OPTION]... IMAGE.png...\n")) << help.out;
+  for (const char* option : {"--threshold", "--alpha-over", "--dither", "--invert", "--layout", "--bit-order",
+                             "--format", "--storage", "--name", "--header", "--preview", "--output", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const auto version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("dotpack [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+}
+
+#ifndef _WIN32
+TEST_F(Dotpack, PreviewDrawsHalfBlocks) {
+  const Pixels pixels{{true, true, false, false}, {true, false, true, false}, {false, false, false, true}};
+  Write("p.png", PngOf(pixels));
+  const auto result = Run({"--preview", "p.png"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "\u2588\u2580\u2584 \n   \u2580\n");
+}
+#endif
+
+}  // namespace
