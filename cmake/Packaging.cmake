@@ -11,21 +11,23 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Dotsmith turns one PNG image into a C source file that declares the image"
     "as a 1-bit-per-pixel byte array, for monochrome displays. keyprobe waits"
     "for one key and exits 27 for Escape, 0 for any other key, for scripts"
-    "that branch on a key. A CMake package (find_package(Dotsmith),"
-    "/usr/lib/cmake/Dotsmith) converts a project's images while it builds.")
+    "that branch on a key. dotpack converts PNG images into bitmaps for small"
+    "displays with options: thresholds, dithering, page layouts, X bitmaps."
+    "A CMake package (find_package(Dotsmith), /usr/lib/cmake/Dotsmith)"
+    "converts a project's images while it builds.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # Everything at the root of the zip: unpack and run.
-  install(TARGETS Dotsmith keyprobe RUNTIME DESTINATION .)
+  install(TARGETS Dotsmith keyprobe dotpack RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME dotsmith-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake)
-  install(TARGETS Dotsmith keyprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS Dotsmith keyprobe dotpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${debian_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${debian_documents} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith)
 

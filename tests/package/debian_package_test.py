@@ -23,8 +23,12 @@ SOURCE = Path(sys.argv[3])
 sys.path.insert(0, str(SOURCE / "tools"))
 import png_file  # noqa: E402
 
-PROGRAMS = ("usr/bin/Dotsmith", "usr/bin/keyprobe")
-MANUAL_PAGES = ("usr/share/man/man1/Dotsmith.1.gz", "usr/share/man/man1/keyprobe.1.gz")
+PROGRAMS = ("usr/bin/Dotsmith", "usr/bin/keyprobe", "usr/bin/dotpack")
+MANUAL_PAGES = (
+    "usr/share/man/man1/Dotsmith.1.gz",
+    "usr/share/man/man1/keyprobe.1.gz",
+    "usr/share/man/man1/dotpack.1.gz",
+)
 DOCUMENTS = tuple(f"usr/share/doc/dotsmith/{name}" for name in ("copyright", "changelog.gz", "README.md.gz"))
 SKIPPED = 77
 
