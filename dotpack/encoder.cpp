@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -63,18 +64,24 @@ std::string Declarator(const ArrayDescription& array) {
 class HexArrayEncoder : public Encoder {
 public:
   HexArrayEncoder(ByteSink& sink, std::string opening, std::string_view digits, std::uint64_t bytes)
-      : sink_(sink), opening_(std::move(opening)), digits_(digits), empty_(bytes == 0) {}
+      : sink_(sink), opening_(std::move(opening)), empty_(bytes == 0) {
+    for (unsigned value = 0; value < 256; ++value) {
+      values_[value] = {' ', '0', 'x', digits[value >> 4], digits[value & 0x0F], ','};
+    }
+  }
 
   void Begin() override { sink_.Write(opening_); }
 
   void Chunk(std::span<const std::uint8_t> bytes) override {
-    text_.clear();
+    // Each value " 0xHH,", a line "  ...\n": the size is known, the text is filled in place.
+    const std::size_t lines = (bytes.size() + kValuesPerLine - 1) / kValuesPerLine;
+    text_.resize(6 * bytes.size() + 2 * lines);
+    char* out = text_.data();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      text_ += i % kValuesPerLine == 0 ? "  0x" : " 0x";
-      text_.push_back(digits_[bytes[i] >> 4]);
-      text_.push_back(digits_[bytes[i] & 0x0F]);
-      text_.push_back(',');
-      if (i % kValuesPerLine == kValuesPerLine - 1 || i + 1 == bytes.size()) text_.push_back('\n');
+      if (i % kValuesPerLine == 0) *out++ = ' ';
+      std::memcpy(out, values_[bytes[i]].data(), 6);
+      out += 6;
+      if (i % kValuesPerLine == kValuesPerLine - 1 || i + 1 == bytes.size()) *out++ = '\n';
     }
     sink_.Write(text_);
   }
@@ -84,7 +91,7 @@ public:
 private:
   ByteSink& sink_;
   std::string opening_;
-  std::string_view digits_;
+  std::array<std::array<char, 6>, 256> values_{};  // " 0xHH," for each byte
   bool empty_;
   std::string text_;
 };

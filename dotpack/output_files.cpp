@@ -7,7 +7,7 @@
 namespace dotpack {
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 16;
+constexpr std::size_t kBlock = std::size_t{1} << 18;
 
 }  // namespace
 
