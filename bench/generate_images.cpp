@@ -270,7 +270,7 @@ void DisplayBitmap(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER NAME\n  NAME: photo | photo-adam7 | rgba16 | lineart | black | display\n",
+    std::fprintf(stderr, "usage: %s FOLDER NAME\n  NAME: photo | photo-adam7 | rgba16 | lineart | black | black-max | display\n",
                  argv[0]);
     return 2;
   }
@@ -286,6 +286,8 @@ int main(int argc, char** argv) {
       LineArt(folder + "/lineart.png", 16384);
     else if (name == "black")
       AllBlack(folder + "/black.png", 65528, 65535);
+    else if (name == "black-max")
+      AllBlack(folder + "/black-max.png", 65535, 65535);  // dotpack's memory bound is stated at this size
     else if (name == "display")
       DisplayBitmap(folder + "/display.png");
     else

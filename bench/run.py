@@ -30,6 +30,7 @@ IMAGES = [
     ("rgba16", 4096, 4096),
     ("lineart", 16384, 16384),
     ("black", 65528, 65535),
+    ("black-max", 65535, 65535),
     ("display", 128, 64),
 ]
 
@@ -43,6 +44,27 @@ MAGICK_POLICY = """<?xml version="1.0" encoding="UTF-8"?>
   <policy domain="resource" name="disk" value="40GiB"/>
 </policymap>
 """
+
+
+# dotpack's rows: its default options, and dithering into display pages.
+DOTPACK_RUNS = {
+    "dotpack": [],
+    "dotpack-fs-pages": ["--dither=floyd-steinberg", "--layout=pages"],
+}
+
+
+def print_dotpack_table(rows):
+    """dotpack beside Dotsmith: times, peaks, and the peak against dotpack's
+    bound of W x H / 8 + 32 MiB."""
+    print("\n| image | Dotsmith s | dotpack s | dotpack/Dotsmith | dotpack FS pages s | FS pages/Dotsmith "
+          "| Dotsmith peak MiB | dotpack peak MiB | FS pages peak MiB | FS pages peak / (W*H/8 + 32 MiB) |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for name, width, height, medians, peaks in rows:
+        d, p, f = medians["dotsmith"], medians["dotpack"], medians["dotpack-fs-pages"]
+        bound = width * height / 8 + 32 * MIB
+        print(f"| {name} {width}x{height} | {d:.4f} | {p:.4f} | {p / d:.2f} | {f:.4f} | {f / d:.2f} "
+              f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotpack'] / MIB:.1f} | {peaks['dotpack-fs-pages'] / MIB:.1f} "
+              f"| {peaks['dotpack-fs-pages'] / bound:.2f} |")
 
 
 def run_once(command, env=None):
@@ -80,6 +102,8 @@ def main():
     parser.add_argument("--small-runs", type=int, default=51, help="timed runs for images under a megapixel")
     parser.add_argument("--images", nargs="*", default=[name for name, _, _ in IMAGES])
     parser.add_argument("--no-magick", action="store_true")
+    parser.add_argument("--dotpack", type=Path, default=ROOT / "build/linux/dotpack/dotpack")
+    parser.add_argument("--no-dotpack", action="store_true")
     parser.add_argument("--files", nargs="*", type=Path, default=[],
                         help="real PNG files to time as well (after the chosen generated images)")
     args = parser.parse_args()
@@ -113,6 +137,11 @@ def main():
             "dotsmith": ([args.dotsmith, png], None, ours),
             "reference": ([args.tools / "reference", png, theirs], None, theirs),
         }
+        if not args.no_dotpack:
+            # dotpack by default (Dotsmith's bits, the same C layout) and with its heaviest options.
+            packed = png.with_suffix(".dotpack.c")
+            for tool, options in DOTPACK_RUNS.items():
+                tools[tool] = ([args.dotpack, *options, "-o", packed, png], None, packed)
         pixels = width * height
         if not args.no_magick and 16 * pixels < memory // 2:
             tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env, xbm)
@@ -123,6 +152,7 @@ def main():
         # started right after one of its runs pays for what it left behind.
         pair = ["dotsmith", "reference"]
         order = [tool for run in range(runs) for tool in (pair if run % 2 == 0 else pair[::-1])]
+        order += [tool for _ in range(runs) for tool in DOTPACK_RUNS if tool in tools]
         order += ["magick"] * runs if "magick" in tools else []
         for tool in order:
             command, env, output = tools[tool]
@@ -131,7 +161,7 @@ def main():
             times[tool].append(run_once(command, env))
         peaks = {tool: peak_memory(command, env) for tool, (command, env, _) in tools.items()}
         same = subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
-        for output in (ours, theirs, xbm):
+        for output in (ours, theirs, xbm, png.with_suffix(".dotpack.c")):
             output.unlink(missing_ok=True)
         if not same:
             sys.exit(f"{name}: Dotsmith's output differs from the reference's")
@@ -152,6 +182,8 @@ def main():
               f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotsmith'] / (width * height):.3f} "
               f"| {peaks['dotsmith'] / budget:.2f} | {peaks['reference'] / MIB:.1f} | {im_peak} |")
     print("\nAll outputs of Dotsmith and the reference were byte-identical.")
+    if not args.no_dotpack:
+        print_dotpack_table(rows)
 
 
 if __name__ == "__main__":
