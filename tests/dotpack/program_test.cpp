@@ -12,6 +12,11 @@
 #include "png_builder.h"
 #include "run_program.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -276,7 +281,29 @@ TEST_F(Dotpack, UsageErrorsHelpAndVersion) {
   EXPECT_TRUE(std::regex_match(version.out, std::regex("dotpack [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 }
 
+TEST_F(Dotpack, AnOutputThatCannotBeMadeLeavesNothing) {
+  Write("a.png", PngOf(RandomPixels(3, 2, 1)));
+  const auto result = Run({"-o", "no-such-folder/a.c", "a.png"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.starts_with("dotpack: a.png: EInOutError: ")) << result.err;
+  ExpectOnly({"a.png"});
+}
+
 #ifndef _WIN32
+TEST_F(Dotpack, AFailedWriteLeavesNeitherTheFileNorATemporary) {
+  // A file size limit makes the writes fail part of the way, as a full disk would.
+  Write("big.png", PngOf(RandomPixels(1000, 600, 9)));  // about 450 kB of C text
+  Write("big.c", {'o', 'l', 'd'});
+  const auto result = testing_support::RunProgram(kDotpack, {"big.png"}, Dir(), [] {
+    const rlimit limit{100000, 100000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.starts_with("dotpack: big.png: EInOutError: ")) << result.err;
+  EXPECT_TRUE(Read("big.c") == "old");  // untouched (and too long to print if not)
+  ExpectOnly({"big.png", "big.c"});
+}
+
 TEST_F(Dotpack, PreviewDrawsHalfBlocks) {
   const Pixels pixels{{true, true, false, false}, {true, false, true, false}, {false, false, false, true}};
   Write("p.png", PngOf(pixels));
