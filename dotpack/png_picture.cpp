@@ -38,9 +38,9 @@ private:
 }  // namespace
 
 PngPicture::PngPicture(const platform::NativeString& path)
-    : file_(OpenForReading(path)),
-      source_(file_),
-      decoded_(Translated([this] { return dotsmith::png::ReadPngWithReplay(source_); })) {}
+    : file_(OpenForReading(path)), source_(file_), decoded_(Translated([this] {
+        return dotsmith::png::ReadPngWithReplay(source_, platform::CanReserveAddressSpace);
+      })) {}
 
 void PngPicture::SendBits(BitRowSink& sink) {
   for (std::uint32_t y = 0; y < Height(); ++y) sink.Row(decoded_.bits.Row(y));

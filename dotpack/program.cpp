@@ -82,7 +82,7 @@ public:
     if (!settings_.ToStandardOutput()) {
       const NativeString outputPath = settings_.output
                                           ? *settings_.output
-                                          : dotsmith::ChangeFileExt<platform::NativeChar>(
+                                          : dotsmith::ReplaceExtension<platform::NativeChar>(
                                                 input, platform::FromAscii(ExtensionOf(settings_.format)), delimiters);
       output = std::make_unique<ReplacingFile>(outputPath);
       sink = output.get();
