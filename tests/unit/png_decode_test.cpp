@@ -122,18 +122,37 @@ TEST(PngDecode, ImageDataSplitOverManyChunks) {
 TEST(PngDecode, LargeImageDataChunkEndingInTheStreamTrailer) {
   // Incompressible data: one IDAT chunk far beyond 65535 bytes, its last
   // piece holding only the end of the stream.
+  // The pattern's pixels take random samples, one of them never 0; the others are black.
   SampleImage image = SampleImage::Filled(300, 300, 8, 2, 0);
   std::uint32_t seed = 12345;
-  for (std::uint32_t& sample : image.samples) {
-    seed = seed * 1103515245U + 12345U;
-    sample = (seed >> 16) & 0xFF;
+  for (std::uint32_t y = 0; y < 300; ++y) {
+    for (std::uint32_t x = 0; x < 300; ++x) {
+      if (!PatternSet(x, y)) continue;
+      for (unsigned c = 0; c < 3; ++c) {
+        seed = seed * 1103515245U + 12345U;
+        image.At(x, y, c) = (seed >> 16) & 0xFF;
+      }
+      image.At(x, y, (x + y) % 3) |= 1;
+    }
   }
-  Bytes data = testing_support::Scanlines(image, false, testing_support::AllFilters(0));
-  Bytes compressed = testing_support::Compress(data, 0);
+  const Bytes compressed =
+      testing_support::Compress(testing_support::Scanlines(image, false, testing_support::AllFilters(0)), 0);
   ASSERT_GT(compressed.size(), 3U * 65535U);
-  const BitImage decoded = Decode(PngBuilder().Header(300, 300, 8, 2).ImageData(compressed).End().Data());
-  EXPECT_EQ(decoded.Width(), 300U);
-  EXPECT_EQ(decoded.Height(), 300U);
+  EXPECT_EQ(BitsOf(Decode(PngBuilder().Header(300, 300, 8, 2).ImageData(compressed).End().Data())),
+            PatternText(300, 300));
+}
+
+// Only the first header counts: a second one, valid but of another size and
+// format, is tested like the first and changes nothing.
+TEST(PngDecode, ARepeatedHeaderLeavesTheFirstOnesImage) {
+  const SampleImage image = PatternImage({0, 8}, 13, 7);
+  const Bytes data =
+      testing_support::Compress(testing_support::Scanlines(image, false, testing_support::CyclingFilters()));
+  for (const bool interlaced : {false, true}) {
+    const Bytes file =
+        PngBuilder().Header(13, 7, 8, 0).Header(7, 13, 1, 0, interlaced ? 1 : 0).ImageData(data).End().Data();
+    EXPECT_EQ(BitsOf(Decode(file)), PatternText(13, 7)) << "interlaced " << interlaced;
+  }
 }
 
 TEST(PngDecode, AncillaryChunksChangeNothing) {

@@ -389,6 +389,29 @@ INSTANTIATE_TEST_SUITE_P(
               return WithHeader().ImageData(data).End().Data();
             },
             kLoads},
+        Row{"undecodable data in the same inflate call that completes the rows",
+            [] {
+              // A zlib header, the rows as one stored block that is not the
+              // last, then a block of the type that does not exist.
+              Bytes data{0x78, 0x01,
+                         0x00, static_cast<std::uint8_t>(kRows.size()),
+                         0x00, static_cast<std::uint8_t>(~kRows.size()),
+                         0xFF};
+              data.insert(data.end(), kRows.begin(), kRows.end());
+              data.push_back(0x07);
+              return WithHeader().ImageData(data).End().Data();
+            },
+            kLoads},
+        Row{"interlaced width 0: the image data is never inflated",
+            [] {
+              return PngBuilder().Header(0, 5, 8, 0, 1).ImageData({1, 2, 3}).End().Data();
+            },
+            kLoads},
+        Row{"plain width 0 inflates its filter bytes",
+            [] {
+              return PngBuilder().Header(0, 5, 8, 0).ImageData({1, 2, 3}).End().Data();
+            },
+            kZlibError + "data error (-3)"},
         Row{"no Adler-32 at all with complete rows",
             [] {
               const Bytes data = Good();
