@@ -1,19 +1,9 @@
 #include "decoding.h"
 
-#include "exceptions.h"
 #include "platform.h"
 #include "png/byte_source.h"
-#include "png/fault.h"
-#include "reader_failures.h"
 
 namespace testing_support {
-namespace {
-
-std::string LineOf(const dotsmith::Exception& failure) {
-  return std::string(failure.ClassName()) + ": " + platform::ToFileText(failure.Message());
-}
-
-}  // namespace
 
 dotsmith::png::BitImage Decode(const Bytes& file) {
   return Decode(file, platform::CanReserveAddressSpace);
@@ -33,17 +23,6 @@ std::string BitsOf(const dotsmith::png::BitImage& image) {
     text += '\n';
   }
   return text;
-}
-
-std::string FailureLine(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const dotsmith::png::Fault& fault) {
-    return LineOf(dotsmith::FailureOf(fault));
-  } catch (const dotsmith::Exception& failure) {
-    return LineOf(failure);
-  }
-  return kNoFailure;
 }
 
 std::string DecodeVerdict(const Bytes& file) {

@@ -2,8 +2,7 @@
 // result descriptions, and the trimming of the system's error texts.
 #include <gtest/gtest.h>
 
-#include "decoding.h"
-#include "exceptions.h"
+#include "failure_line.h"
 #include "failures.h"
 #include "reader_failures.h"
 
@@ -26,15 +25,13 @@ TEST(FailureMessages, InOutCodeTable) {
       {112, "I/O error 112"},
       {0, "I/O error 0"},
   };
-  for (const auto& [code, message] : rows) {
+  for (const auto& row : rows) {
+    const auto [code, message] = row;
     EXPECT_EQ(dotsmith::InOutErrorMessage(code, name), FromAscii(message)) << code;
-    try {
-      dotsmith::RaiseInOutError(code, name);
-    } catch (const dotsmith::EInOutError& failure) {
-      EXPECT_EQ(failure.ErrorCode, code);
-      EXPECT_EQ(failure.ClassName(), "EInOutError");
-      EXPECT_EQ(failure.Message(), FromAscii(message));
-    }
+    platform::ErrorCode raised = ~code;
+    EXPECT_EQ(testing_support::FailureLine([&] { dotsmith::RaiseInOutError(row.first, name); }, &raised),
+              std::string("EInOutError: ") + message);
+    EXPECT_EQ(raised, code);
   }
 }
 
@@ -74,16 +71,12 @@ TEST(FailureMessages, SystemTextLosesTrailingBlanksControlsAndFullStops) {
 
 TEST(FailureMessages, OpenFailureNamesTheAbsolutePathAndTheTrimmedReason) {
   const platform::NativeString absolute = platform::AbsolutePath(FromAscii("pic.png"));
-  try {
-    dotsmith::RaiseOpenError(FromAscii("pic.png"), 2);
-    FAIL() << "no failure";
-  } catch (const dotsmith::EFOpenError& failure) {
-    EXPECT_EQ(failure.ClassName(), "EFOpenError");
-    const platform::NativeString reason = dotsmith::WithoutTrailingBlanksAndFullStops(platform::SystemErrorText(2));
-    EXPECT_FALSE(reason.empty());
-    EXPECT_NE(reason.back(), '.');
-    EXPECT_EQ(failure.Message(), FromAscii("Cannot open file \"") + absolute + FromAscii("\". ") + reason);
-  }
+  const platform::NativeString reason = dotsmith::WithoutTrailingBlanksAndFullStops(platform::SystemErrorText(2));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_NE(reason.back(), '.');
+  EXPECT_EQ(
+      testing_support::FailureLine([] { dotsmith::RaiseOpenError(FromAscii("pic.png"), 2); }),
+      "EFOpenError: " + platform::ToFileText(FromAscii("Cannot open file \"") + absolute + FromAscii("\". ") + reason));
 }
 
 }  // namespace

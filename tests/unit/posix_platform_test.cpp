@@ -9,7 +9,7 @@
 
 #include "absolute_path.h"
 #include "errno_codes.h"
-#include "exceptions.h"
+#include "failure_line.h"
 #include "failures.h"
 #include "run_program.h"
 #include "system_calls.h"
@@ -89,13 +89,12 @@ TEST(PosixPlatform, InterruptedSystemCallsAreRepeated) {
 
 platform::ErrorCode CreationFailure(const std::string& path) {
   dotsmith::TextFile file(path);
-  try {
-    file.Create();
-  } catch (const dotsmith::EInOutError& failure) {
-    EXPECT_EQ(failure.Message(), dotsmith::InOutErrorMessage(failure.ErrorCode, path));
-    return failure.ErrorCode;
+  platform::ErrorCode code = 0;
+  const std::string line = testing_support::FailureLine([&] { file.Create(); }, &code);
+  if (line != testing_support::kNoFailure) {
+    EXPECT_EQ(line, "EInOutError: " + dotsmith::InOutErrorMessage(code, path));
   }
-  return 0;
+  return code;
 }
 
 TEST(PosixPlatform, OutputCreationFailuresGiveTheirCodes) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "exceptions.h"
+#include "failure_line.h"
 
 namespace {
 
@@ -18,13 +18,10 @@ TEST(TextFile, PathLengthInUtf16CodeUnits) {
 TEST(TextFile, TooLongAPathFailsWhenTheNameIsAssigned) {
   const std::string longest(dotsmith::TextFile::kMaxPathLength, 'a');
   EXPECT_NO_THROW(dotsmith::TextFile{platform::FromAscii(longest)});
-  try {
-    dotsmith::TextFile file(platform::FromAscii(longest + "b"));
-    FAIL() << "no failure";
-  } catch (const dotsmith::EInOutError& failure) {
-    EXPECT_EQ(failure.ErrorCode, 3U);
-    EXPECT_EQ(failure.Message(), platform::FromAscii("Invalid file name - " + longest + "b"));
-  }
+  platform::ErrorCode code = 0;
+  EXPECT_EQ(testing_support::FailureLine([&] { dotsmith::TextFile file(platform::FromAscii(longest + "b")); }, &code),
+            "EInOutError: Invalid file name - " + longest + "b");
+  EXPECT_EQ(code, 3U);
 }
 
 }  // namespace
