@@ -5,12 +5,12 @@ namespace dotsmith::png {
 BitRowPlacer::BitRowPlacer(const RowReducer& reducer, BitImage& image)
     : reducer_(reducer), image_(image), passBits_(image.Stride()) {}
 
-bool BitRowPlacer::Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) {
+void BitRowPlacer::Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) {
   const std::uint32_t y = pass.y0 + rowInPass * pass.dy;
   const std::span<std::uint8_t> target = image_.Row(y);
   if (pass.dx == 1) {  // a full row: no interleaving needed
     reducer_.Reduce(row, pass.width, target);
-    return true;
+    return;
   }
   reducer_.Reduce(row, pass.width, passBits_);
   for (std::uint32_t i = 0; i < pass.width; ++i) {
@@ -18,7 +18,6 @@ bool BitRowPlacer::Row(const Pass& pass, std::uint32_t rowInPass, std::span<cons
     const std::uint32_t x = pass.x0 + i * pass.dx;
     target[x / 8] = static_cast<std::uint8_t>(target[x / 8] | (0x80U >> (x % 8)));
   }
-  return true;
 }
 
 }  // namespace dotsmith::png

@@ -15,7 +15,7 @@ public:
   // `image` is zeroed: pass rows only set bits.
   BitRowPlacer(const RowReducer& reducer, BitImage& image);
 
-  bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override;
+  void Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override;
 
 private:
   const RowReducer& reducer_;

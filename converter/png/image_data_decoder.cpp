@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "fault.h"
-#include "inflater.h"
-#include "pass_cursor.h"
-#include "row_window.h"
 #include "unfilter.h"
 
 namespace dotsmith::png {
@@ -24,46 +21,56 @@ void FailForIncompleteRows(const Inflater::Result& result, const Inflater& infla
 
 }  // namespace
 
-void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
-  PassCursor cursor(header);
+ImageDataRows::ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize)
+    : input_(input), cursor_(header), pixelBytes_(std::max<std::size_t>(1, BitsPerPixel(header) / 8)) {
   // An interlaced image of width 0 has no pass with pixels: its image data is
   // never inflated, so any IDAT content is accepted.
-  if (!cursor.Done()) {
-    const std::size_t pixelBytes = std::max<std::size_t>(1, BitsPerPixel(header) / 8);
-    RowWindow window(windowSize, cursor.LongestRow(), cursor.TotalBytes());
-    Inflater inflater;
-    bool outputFull = false;  // the last call stopped for want of room, not of input
-    while (true) {
-      window.MakeRoom(cursor.RowLength());
-      // With its room used up the decompressor may hold output back although
-      // it has taken all its input: it must not ask for the next chunk then.
-      if (inflater.NeedsInput() && !outputFull) {
-        const auto piece = input.NextPiece();
-        if (piece.empty()) break;  // the file has ended inside the image data
-        inflater.SetInput(piece);
-      }
-      const std::span<std::uint8_t> room = window.FreeRoom();
-      const Inflater::Result result = inflater.Inflate(room);
-      outputFull = result.produced == room.size();
-      window.Fill(result.produced);
+  if (cursor_.Done()) return;
+  window_.emplace(windowSize, cursor_.LongestRow(), cursor_.TotalBytes());
+  inflater_.emplace();
+}
 
-      while (const auto row = window.NextRow(cursor.RowLength())) {
-        Unfilter(row->filter, row->data, row->prior, pixelBytes);
-        if (!sink.Row(cursor.CurrentPass(), cursor.RowInPass(), row->data)) return;
-        if (!cursor.Advance()) continue;
-        if (cursor.Done()) {
-          // Rows complete means nothing after them matters, not even a zlib
-          // error in this same call or the stream's own check value.
-          input.Finish();
-          return;
-        }
-        window.StartPass();
-      }
-      // Only now do zlib's complaints count.
-      FailForIncompleteRows(result, inflater);
-    }
+std::optional<ImageDataRows::Row> ImageDataRows::Next() {
+  if (rowTaken_) {
+    rowTaken_ = false;
+    if (cursor_.Advance() && !cursor_.Done()) window_->StartPass();
   }
-  input.Finish();
+  if (cursor_.Done()) {
+    // Rows complete means nothing after them matters, not even a zlib error
+    // in the call that completed them or the stream's own check value.
+    if (!finished_) input_.Finish();
+    finished_ = true;
+    return std::nullopt;
+  }
+  while (true) {
+    if (const auto row = window_->NextRow(cursor_.RowLength())) {
+      Unfilter(row->filter, row->data, row->prior, pixelBytes_);
+      rowTaken_ = true;
+      return Row{cursor_.PassIndex(), cursor_.CurrentPass(), cursor_.RowInPass(), row->data};
+    }
+    // Only now, with the rows it completed taken, do zlib's complaints count.
+    if (lastCall_) FailForIncompleteRows(*lastCall_, *inflater_);
+    window_->MakeRoom(cursor_.RowLength());
+    // With its room used up the decompressor may hold output back although
+    // it has taken all its input: it must not ask for the next chunk then.
+    if (inflater_->NeedsInput() && !outputFull_) {
+      const auto piece = input_.NextPiece();
+      if (piece.empty()) {
+        input_.Finish();  // the file has ended inside the image data: this fails
+        return std::nullopt;
+      }
+      inflater_->SetInput(piece);
+    }
+    const std::span<std::uint8_t> room = window_->FreeRoom();
+    lastCall_ = inflater_->Inflate(room);
+    outputFull_ = lastCall_->produced == room.size();
+    window_->Fill(lastCall_->produced);
+  }
+}
+
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
+  ImageDataRows rows(input, header, windowSize);
+  while (const auto row = rows.Next()) sink.Row(row->pass, row->rowInPass, row->data);
 }
 
 bool DecodeImageDataAgain(BufferedInput& input, const ImageDataStart& start, const ImageHeader& header,

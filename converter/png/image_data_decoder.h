@@ -3,30 +3,62 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "buffered_input.h"
 #include "idat_stream.h"
 #include "image_data_replay.h"
 #include "image_header.h"
+#include "inflater.h"
 #include "interlace.h"
+#include "pass_cursor.h"
+#include "row_window.h"
 
 namespace dotsmith::png {
 
 // Room the decompressor writes into: many rows at once, so zlib decodes in large strides.
 inline constexpr std::size_t kImageDataWindow = std::size_t{1} << 18;
 
+// The rows of every pass, unfiltered, one at a time in file order, as they
+// are inflated from `input`.
+class ImageDataRows {
+public:
+  // `windowSize`: see kImageDataWindow.
+  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize);
+
+  struct Row {
+    std::size_t passIndex;  // among the passes that hold data
+    const Pass& pass;
+    std::uint32_t rowInPass;
+    std::span<const std::uint8_t> data;  // filter byte excluded; valid until the next call
+  };
+  // The next row; none once the last row has gone by, after testing the last
+  // IDAT chunk's check value. Raises the fault that stops the rows short.
+  std::optional<Row> Next();
+
+private:
+  IdatStream& input_;
+  PassCursor cursor_;
+  std::size_t pixelBytes_;
+  std::optional<RowWindow> window_;
+  std::optional<Inflater> inflater_;
+  std::optional<Inflater::Result> lastCall_;  // zlib's last result, until its rows are taken
+  bool outputFull_ = false;                   // the last call stopped for want of room, not of input
+  bool rowTaken_ = false;                     // the cursor still stands on the row last returned
+  bool finished_ = false;
+};
+
 // Takes each unfiltered row (filter byte excluded) in file order.
 class UnfilteredRowSink {
 public:
   virtual ~UnfilteredRowSink() = default;
-  // Row `rowInPass` of `pass`; false when no further row is wanted.
-  virtual bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) = 0;
+  // Row `rowInPass` of `pass`.
+  virtual void Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) = 0;
 };
 
 // Decodes every row of every pass from `input` into `sink`, stopping once the
-// last row is complete; then tests the last IDAT chunk's check value. When
-// the sink wants no more rows, it returns at once, testing nothing further.
+// last row is complete; then tests the last IDAT chunk's check value.
 // `windowSize`: see kImageDataWindow.
 void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink);
 

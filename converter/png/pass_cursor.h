@@ -17,6 +17,8 @@ public:
   // True once the last row of the last pass has gone by (at once when no pass has pixels).
   [[nodiscard]] bool Done() const noexcept { return passIndex_ == passes_.size(); }
   [[nodiscard]] const Pass& CurrentPass() const noexcept { return passes_[passIndex_]; }
+  // Which of the passes that hold data the current one is, from 0.
+  [[nodiscard]] std::size_t PassIndex() const noexcept { return passIndex_; }
   [[nodiscard]] std::uint32_t RowInPass() const noexcept { return rowInPass_; }
   // The image row that the current row of the pass fills.
   [[nodiscard]] std::uint32_t ImageRow() const noexcept { return CurrentPass().y0 + rowInPass_ * CurrentPass().dy; }

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "buffered_input.h"
-#include "uninitialised_buffer.h"
 #include "interlace.h"
+#include "pass_readers.h"
 #include "rgba_expander.h"
+#include "uninitialised_buffer.h"
 
 namespace dotsmith::png {
 namespace {
@@ -18,10 +19,9 @@ public:
   RowsInOrder(const RgbaExpander& expander, std::uint32_t width, RgbaRowSink& sink)
       : expander_(expander), rgba_(std::size_t{4} * width), sink_(sink) {}
 
-  bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override {
+  void Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override {
     expander_.Expand(row, pass.width, rgba_.span());
     sink_.Row(rowInPass, rgba_.span());
-    return true;
   }
 
 private:
@@ -30,59 +30,32 @@ private:
   RgbaRowSink& sink_;
 };
 
-// Rows j of `pass` whose image row y0 + j * dy lies in [top, bottom).
-std::uint32_t PassRowsWithin(const Pass& pass, std::uint32_t top, std::uint32_t bottom) noexcept {
-  const auto firstAtOrAfter = [&pass](std::uint32_t y) {
-    const std::uint32_t j = y <= pass.y0 ? 0 : (y - pass.y0 + pass.dy - 1) / pass.dy;
-    return std::min(j, pass.height);
-  };
-  return firstAtOrAfter(bottom) - firstAtOrAfter(top);
+// The first row j of `pass` whose image row y0 + j * dy is y or below it (its height when none).
+std::uint32_t FirstPassRowAtOrBelow(const Pass& pass, std::uint32_t y) noexcept {
+  const std::uint32_t j = y <= pass.y0 ? 0 : (y - pass.y0 + pass.dy - 1) / pass.dy;
+  return std::min(j, pass.height);
 }
 
-// An interlaced image: one band of rows gathered from every pass, its pixels
-// kept as stored (most formats take far less than their RGBA, so bands are
-// tall and the image data is decoded fewer times); wants no more rows once
-// the band is complete.
-class BandGatherer final : public UnfilteredRowSink {
-public:
-  BandGatherer(const ImageHeader& header, std::span<std::uint8_t> band, std::size_t rowBytes, std::uint32_t top,
-               std::uint32_t rows, const std::vector<Pass>& passes)
-      : band_(band), rowBytes_(rowBytes), bitsPerPixel_(BitsPerPixel(header)), top_(top), bottom_(top + rows) {
-    for (const Pass& pass : passes) missing_ += PassRowsWithin(pass, top_, bottom_);
-    // Packed pixels are ORed into place.
-    if (bitsPerPixel_ < 8) std::ranges::fill(band_.first(rows * rowBytes_), std::uint8_t{0});
-  }
-
-  bool Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override {
-    const std::uint32_t y = pass.y0 + rowInPass * pass.dy;
-    if (y < top_ || y >= bottom_) return true;
-    const std::span<std::uint8_t> target = band_.subspan((y - top_) * rowBytes_, rowBytes_);
-    if (bitsPerPixel_ >= 8) {
-      const std::size_t pixelBytes = bitsPerPixel_ / 8;
-      for (std::uint32_t i = 0; i < pass.width; ++i) {
-        const std::size_t x = pass.x0 + std::size_t{i} * pass.dx;
-        std::memcpy(&target[x * pixelBytes], &row[i * pixelBytes], pixelBytes);
-      }
-    } else {
-      const unsigned mask = (1U << bitsPerPixel_) - 1U;
-      for (std::uint32_t i = 0; i < pass.width; ++i) {
-        const std::size_t from = std::size_t{i} * bitsPerPixel_;
-        const unsigned sample = (row[from / 8] >> (8 - bitsPerPixel_ - from % 8)) & mask;
-        const std::size_t to = (pass.x0 + std::size_t{i} * pass.dx) * bitsPerPixel_;
-        target[to / 8] = static_cast<std::uint8_t>(target[to / 8] | (sample << (8 - bitsPerPixel_ - to % 8)));
-      }
+// Puts the pixels of one pass row into their image row, kept as stored.
+void PlacePassRow(const Pass& pass, std::span<const std::uint8_t> row, unsigned bitsPerPixel,
+                  std::span<std::uint8_t> target) noexcept {
+  if (bitsPerPixel >= 8) {
+    const std::size_t pixelBytes = bitsPerPixel / 8;
+    for (std::uint32_t i = 0; i < pass.width; ++i) {
+      const std::size_t x = pass.x0 + std::size_t{i} * pass.dx;
+      std::memcpy(&target[x * pixelBytes], &row[i * pixelBytes], pixelBytes);
     }
-    return --missing_ > 0;
+    return;
   }
-
-private:
-  std::span<std::uint8_t> band_;
-  std::size_t rowBytes_;
-  unsigned bitsPerPixel_;
-  std::uint32_t top_;
-  std::uint32_t bottom_;
-  std::uint64_t missing_ = 0;
-};
+  // Packed pixels are ORed into a zeroed row.
+  const unsigned mask = (1U << bitsPerPixel) - 1U;
+  for (std::uint32_t i = 0; i < pass.width; ++i) {
+    const std::size_t from = std::size_t{i} * bitsPerPixel;
+    const unsigned sample = (row[from / 8] >> (8 - bitsPerPixel - from % 8)) & mask;
+    const std::size_t to = (pass.x0 + std::size_t{i} * pass.dx) * bitsPerPixel;
+    target[to / 8] = static_cast<std::uint8_t>(target[to / 8] | (sample << (8 - bitsPerPixel - to % 8)));
+  }
+}
 
 }  // namespace
 
@@ -96,21 +69,33 @@ bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSi
   }
   if (header.height == 0) return true;
   const RgbaExpander expander(replay.colours);
-  BufferedInput input(source);
   if (!header.interlaced) {
+    BufferedInput input(source);
     RowsInOrder rows(expander, header.width, sink);
     return DecodeImageDataAgain(input, replay.start, header, windowSize, rows);
   }
+  // An interlaced image: bands of rows, their pixels kept as stored, each
+  // gathered from all passes at once.
+  if (!source.Seek(replay.start.offset)) return false;
+  PassReaders readers(source, replay.start, header, windowSize);
+  const std::vector<Pass> passes = PassesOf(header.width, header.height, true);
+  const unsigned bitsPerPixel = BitsPerPixel(header);
   // A row as stored: at most 8 bytes a pixel of at most 65535.
   const auto rowBytes = static_cast<std::size_t>(RowBytes(header, header.width));
   const auto bandRows = static_cast<std::uint32_t>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, header.height));
   UninitialisedBuffer<std::uint8_t> band(bandRows * rowBytes);
   UninitialisedBuffer<std::uint8_t> rgba(std::size_t{4} * header.width);
-  const std::vector<Pass> passes = PassesOf(header.width, header.height, true);
   for (std::uint32_t top = 0; top < header.height; top += bandRows) {
     const std::uint32_t rows = std::min(bandRows, header.height - top);
-    BandGatherer gatherer(header, band.span(), rowBytes, top, rows, passes);
-    if (!DecodeImageDataAgain(input, replay.start, header, windowSize, gatherer)) return false;
+    const std::uint32_t bottom = top + rows;
+    if (bitsPerPixel < 8) std::ranges::fill(band.span().first(rows * rowBytes), std::uint8_t{0});
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+      const Pass& pass = passes[p];
+      for (std::uint32_t j = FirstPassRowAtOrBelow(pass, top); j < FirstPassRowAtOrBelow(pass, bottom); ++j) {
+        const std::uint32_t y = pass.y0 + j * pass.dy;
+        PlacePassRow(pass, readers.NextRow(p), bitsPerPixel, band.span().subspan((y - top) * rowBytes, rowBytes));
+      }
+    }
     for (std::uint32_t r = 0; r < rows; ++r) {
       expander.Expand(band.span().subspan(r * rowBytes, rowBytes), header.width, rgba.span());
       sink.Row(top + r, rgba.span());

@@ -10,9 +10,10 @@
 // a row, red, green, blue as the colour rules see them (before the "not
 // black" test), alpha 255 where the image has none, its alpha channel for
 // colour types 4 and 6, the tRNS chunk for the others. Memory stays at a few
-// rows: an interlaced image is decoded once for each band of rows whose
-// samples, as stored, fit in `bandBytes`. A source whose bytes changed since
-// the first read fails as a damaged file would.
+// rows: an interlaced image is gathered in bands of rows whose samples, as
+// stored, fit in `bandBytes`, its seven passes read side by side (each pass
+// inflates the data up to its own end: about twice the data in all). A source
+// whose bytes changed since the first read fails as a damaged file would.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +36,7 @@ public:
 // Rows of an interlaced image held at a time, in bytes of their samples as stored (at least one row).
 inline constexpr std::size_t kRgbaBandBytes = std::size_t{4} << 20;
 
-// False, before any row or between bands, when the source cannot go back to the image data.
+// False, before any row, when the source cannot go back to the image data.
 [[nodiscard]] bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSink& sink,
                                   std::size_t bandBytes = kRgbaBandBytes, std::size_t windowSize = kImageDataWindow);
 

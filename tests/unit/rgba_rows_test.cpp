@@ -231,6 +231,37 @@ TEST(RgbaRows, InterlacedGivesWhatPlainGivesInBandsOfAnyHeight) {
   }
 }
 
+// Counts the bytes read, to show how often the image data is read again.
+class CountingSource final : public dotsmith::png::ByteSource {
+public:
+  explicit CountingSource(const Bytes& bytes) : memory_(bytes) {}
+  std::size_t Read(std::span<std::uint8_t> buffer) override {
+    const std::size_t got = memory_.Read(buffer);
+    read += got;
+    return got;
+  }
+  bool Seek(std::uint64_t offset) override { return memory_.Seek(offset); }
+  std::uint64_t read = 0;
+
+private:
+  MemorySource memory_;
+};
+
+// However many bands an interlaced image takes, each pass reads the data
+// once, up to its own end: not once for every band.
+TEST(RgbaRows, InterlacedBandsDoNotReadTheImageDataOncePerBand) {
+  SampleImage image = SampleImage::Filled(300, 200, 8, 2);
+  for (std::size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = static_cast<std::uint32_t>(i * 7919 % 256);
+  const Bytes file = PngBuilder::Encode(image, true);
+  CountingSource source(file);
+  const DecodedPng png = dotsmith::png::ReadPngWithReplay(source, platform::CanReserveAddressSpace);
+  source.read = 0;
+  CollectedRows sink;
+  ASSERT_TRUE(dotsmith::png::ReplayRgbaRows(source, png.replay, sink, 900));  // a band of one row
+  EXPECT_EQ(sink.rows.size(), 200U);
+  EXPECT_LE(source.read, 7 * file.size()) << "200 bands";
+}
+
 // A pipe: it cannot go back.
 class ForwardOnlySource final : public dotsmith::png::ByteSource {
 public:
