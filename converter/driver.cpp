@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -50,14 +51,8 @@ int ReportOnStandardError(ErrorStream& errors, std::string_view className, const
 
 void Run(const std::vector<platform::NativeString>& arguments, ConsoleOutput& console) {
   try {
-    const platform::NativeString* path = nullptr;
-    for (const platform::NativeString& argument : arguments) {
-      if (!argument.empty()) {
-        path = &argument;
-        break;
-      }
-    }
-    if (path != nullptr) {
+    const auto path = std::ranges::find_if(arguments, [](const auto& argument) { return !argument.empty(); });
+    if (path != arguments.end()) {
       ProcessPNG(*path);
     } else {
       console.WriteLine(platform::FromAscii(messages::kUsage));

@@ -23,13 +23,14 @@ void ProcessPNG(const platform::NativeString& path) {
   output.Create();
 
   // A partial last byte of a row is written too, its unused low bits 0.
-  const std::uint32_t rowValues = (image.Width() + 7) / 8;
+  const std::uint64_t rowValues = (std::uint64_t{image.Width()} + 7) / 8;
   output.Write(SizeLine(image.Width(), image.Height()));
-  output.Write(DeclarationLine(declaredName, std::uint64_t{rowValues} * image.Height()));
+  output.Write(DeclarationLine(declaredName, rowValues * image.Height()));
 
-  const std::size_t capacity = RowBlockCapacity(rowValues);
   for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    output.AppendFormatted(capacity, [&](std::span<char> room) { return FormatRowBlock(image.Row(y), room); });
+    const std::span<const std::uint8_t> row = image.Row(y);
+    output.AppendFormatted(RowBlockCapacity(row.size()),
+                           [row](std::span<char> room) { return FormatRowBlock(row, room); });
   }
   output.Write(kClosingLine);
   output.Close();

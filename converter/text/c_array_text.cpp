@@ -4,6 +4,8 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace dotsmith {
 namespace {
@@ -29,9 +31,14 @@ constexpr ValueTexts MakeValueTexts() {
 
 constexpr ValueTexts kValueTexts = MakeValueTexts();
 
-char* PutValues(const std::uint8_t* values, std::size_t count, char* out) noexcept {
-  for (std::size_t i = 0; i < count; ++i, out += kValueText) std::memcpy(out, &kValueTexts[values[i]], 8);
-  return out;
+// Puts the values' texts into `text` from `at` on; returns where they end.
+// Each store reaches two bytes past its value's text.
+std::size_t PutValues(std::span<const std::uint8_t> values, std::span<char> text, std::size_t at) noexcept {
+  for (const std::uint8_t value : values) {
+    std::memcpy(text.data() + at, &kValueTexts[value], sizeof(std::uint64_t));
+    at += kValueText;
+  }
+  return at;
 }
 
 }  // namespace
@@ -48,7 +55,10 @@ std::string DeclarationLine(std::string_view arrayName, std::uint64_t valueCount
   return line;
 }
 
-std::size_t RowBlockCapacity(std::size_t valueCount) noexcept {
+std::size_t RowBlockCapacity(std::size_t valueCount) {
+  // At most seven bytes a value and four more: a block larger than memory can
+  // address is memory that cannot be had.
+  if (valueCount > (std::numeric_limits<std::size_t>::max() - 4) / 7) throw std::bad_alloc();
   // Every value with ", " and a line break after every 32nd, the final line
   // break, and the padding of the last eight-byte store.
   return valueCount * kValueText + (valueCount / kValuesPerLine + 1) * 2 + 2;
@@ -56,18 +66,17 @@ std::size_t RowBlockCapacity(std::size_t valueCount) noexcept {
 
 std::size_t FormatRowBlock(std::span<const std::uint8_t> values, std::span<char> text) noexcept {
   assert(text.size() >= RowBlockCapacity(values.size()));
-  char* out = text.data();
-  const std::uint8_t* next = values.data();
-  for (std::size_t lines = values.size() / kValuesPerLine; lines > 0; --lines, next += kValuesPerLine) {
-    out = PutValues(next, kValuesPerLine, out);
+  std::size_t at = 0;
+  for (; values.size() >= kValuesPerLine; values = values.subspan(kValuesPerLine)) {
+    at = PutValues(values.first(kValuesPerLine), text, at);
     // The 32nd value ends its line with a comma and no space.
-    out[-1] = '\r';
-    *out++ = '\n';
+    text[at - 1] = '\r';
+    text[at++] = '\n';
   }
-  out = PutValues(next, values.size() % kValuesPerLine, out);
-  *out++ = '\r';
-  *out++ = '\n';
-  return static_cast<std::size_t>(out - text.data());
+  at = PutValues(values, text, at);
+  text[at++] = '\r';
+  text[at++] = '\n';
+  return at;
 }
 
 void AppendRowBlock(std::span<const std::uint8_t> values, std::string& text) {

@@ -24,8 +24,9 @@ std::string DeclarationLine(std::string_view arrayName, std::uint64_t valueCount
 void AppendRowBlock(std::span<const std::uint8_t> values, std::string& text);
 
 // The same block formatted at the start of `text`, which must hold at least
-// RowBlockCapacity(values.size()) bytes; returns the block's length.
-std::size_t RowBlockCapacity(std::size_t valueCount) noexcept;
+// RowBlockCapacity(values.size()) bytes; returns the block's length. The
+// capacity throws std::bad_alloc for a count whose block could not be addressed.
+std::size_t RowBlockCapacity(std::size_t valueCount);
 std::size_t FormatRowBlock(std::span<const std::uint8_t> values, std::span<char> text) noexcept;
 
 }  // namespace dotsmith

@@ -11,17 +11,22 @@ ErrorCode LastError() noexcept {
   return static_cast<ErrorCode>(::GetLastError());
 }
 
+// Others may read the file meanwhile, never write it. Without
+// FILE_FLAG_BACKUP_SEMANTICS a directory is refused with the system's own code.
+std::optional<FileHandle> OpenHandle(const NativeString& path, DWORD access, DWORD disposition, ErrorCode& error) {
+  FileHandle file(
+      ::CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.IsOpen()) return file;
+  error = LastError();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& error) {
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory is refused with the system's own code.
-  FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) {
-    error = LastError();
-    return std::nullopt;
-  }
-  return InputFile(std::move(file));
+  std::optional<FileHandle> file = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, error);
+  if (!file) return std::nullopt;
+  return InputFile(std::move(*file));
 }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
@@ -37,13 +42,9 @@ bool InputFile::Seek(std::uint64_t offset) noexcept {
 }
 
 std::optional<OutputFile> OutputFile::Create(const NativeString& path, ErrorCode& error) {
-  FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) {
-    error = LastError();
-    return std::nullopt;
-  }
-  return OutputFile(std::move(file));
+  std::optional<FileHandle> file = OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS, error);
+  if (!file) return std::nullopt;
+  return OutputFile(std::move(*file));
 }
 
 WriteResult OutputFile::Write(std::string_view bytes) noexcept {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -49,6 +51,14 @@ TEST(CArrayText, ValuesAreTwoUpperCaseHexDigits) {
   std::string text;
   dotsmith::AppendRowBlock(std::vector<std::uint8_t>{0xC1, 0x0F, 0xFF, 0x08, 0xA0}, text);
   EXPECT_EQ(text, "0xC1, 0x0F, 0xFF, 0x08, 0xA0, \r\n");
+}
+
+// A row too long for its text to be addressed is refused, not sized short.
+TEST(CArrayText, RowBlockCapacityRefusesACountItCannotSize) {
+  const std::size_t most = std::numeric_limits<std::size_t>::max();
+  EXPECT_THROW((void)dotsmith::RowBlockCapacity(most / 6), std::bad_alloc);
+  EXPECT_THROW((void)dotsmith::RowBlockCapacity(most), std::bad_alloc);
+  EXPECT_EQ(dotsmith::RowBlockCapacity(33), 33 * 6 + 2 * 2 + 2);
 }
 
 }  // namespace
