@@ -17,7 +17,7 @@ namespace dotpack {
 // The cell for a pixel pair: bit 1 the upper pixel, bit 0 the lower one.
 template <class Char>
 void AppendCell(std::basic_string<Char>& line, unsigned cell) {
-  static constexpr char32_t kCells[4] = {U' ', U'\u2584', U'\u2580', U'\u2588'};  // NOLINT(*-avoid-c-arrays)
+  static constexpr char32_t kCells[4] = {U' ', U'\u2584', U'\u2580', U'\u2588'};
   const char32_t c = kCells[cell & 3U];
   if constexpr (sizeof(Char) == 1) {
     // UTF-8: the three blocks are three bytes each.
