@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "failures.h"
-#include "text/text_file.h"
+#include "text/block_writer.h"
 
 namespace dotsmith {
 namespace {
@@ -30,14 +30,14 @@ void ConsoleOutput::WriteLine(platform::NativeStringView line) {
   if (error != 0) RaiseInOutError(error, {});
 }
 
-// A redirected stream is a text file like the output file: its buffer goes
-// out whenever it is full, and a refused block ends the write statement.
+// A redirected stream is written like the output file: its buffer goes out
+// whenever it is full, and a refused block fails the line that filled it.
 void ConsoleOutput::Buffer(std::string_view text) {
   while (!text.empty()) {
-    const std::size_t count = std::min(text.size(), TextFile::kBlockSize - pending_.size());
+    const std::size_t count = std::min(text.size(), BlockWriter::kBlockSize - pending_.size());
     pending_.append(text.substr(0, count));
     text.remove_prefix(count);
-    if (pending_.size() == TextFile::kBlockSize) {
+    if (pending_.size() == BlockWriter::kBlockSize) {
       const platform::ErrorCode error = stream_.Write(pending_);
       pending_.clear();
       if (error != 0) RaiseInOutError(error, {});

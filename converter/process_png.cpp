@@ -5,7 +5,7 @@
 #include "file_names.h"
 #include "image_file.h"
 #include "text/c_array_text.h"
-#include "text/text_file.h"
+#include "text/block_writer.h"
 
 namespace dotsmith {
 
@@ -19,7 +19,7 @@ void ProcessPNG(const platform::NativeString& path) {
   // Refused before the file is created: nothing is written, an existing file is kept.
   if (CanLeaveItsDeclaration(declaredName)) RaiseInOutError(3, outputPath);
 
-  TextFile output(std::move(outputPath));
+  BlockWriter output(std::move(outputPath));
   output.Create();
 
   // A partial last byte of a row is written too, its unused low bits 0.

@@ -13,7 +13,7 @@
 #include "failures.h"
 #include "run_program.h"
 #include "system_calls.h"
-#include "text/text_file.h"
+#include "text/block_writer.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(PosixPlatform, InterruptedSystemCallsAreRepeated) {
 }
 
 platform::ErrorCode CreationFailure(const std::string& path) {
-  dotsmith::TextFile file(path);
+  dotsmith::BlockWriter file(path);
   platform::ErrorCode code = 0;
   const std::string line = testing_support::FailureLine([&] { file.Create(); }, &code);
   if (line != testing_support::kNoFailure) {

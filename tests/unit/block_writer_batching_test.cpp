@@ -18,11 +18,11 @@
 #include "exceptions.h"
 #include "posix/errno_codes.h"
 #include "run_program.h"
-#include "text/text_file.h"
+#include "text/block_writer.h"
 
 namespace {
 
-constexpr std::size_t kBlock = dotsmith::TextFile::kBlockSize;
+constexpr std::size_t kBlock = dotsmith::BlockWriter::kBlockSize;
 
 std::string Text(std::size_t length) {
   std::string text(length, ' ');
@@ -37,7 +37,7 @@ std::string Text(std::size_t length) {
 std::optional<platform::ErrorCode> WriteAll(const std::filesystem::path& path, const std::string& text,
                                             std::size_t batchBlocks) {
   try {
-    dotsmith::TextFile file(path.native(), batchBlocks);
+    dotsmith::BlockWriter file(path.native(), batchBlocks);
     file.Create();
     std::size_t at = 0;
     for (std::size_t piece = 1; at < text.size(); piece = piece * 3 % 1000 + 1) {
@@ -108,7 +108,7 @@ private:
   sighandler_t previous_;
 };
 
-TEST(TextFileBatching, FileThatTakesOnlySoManyBytesKeepsTheWholeBlocksBeforeTheFailure) {
+TEST(BlockWriterBatching, FileThatTakesOnlySoManyBytesKeepsTheWholeBlocksBeforeTheFailure) {
   const testing_support::ScratchDirectory scratch;
   for (const Case& c : kCases) {
     SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", length " + std::to_string(c.length) + ", batch " +
@@ -130,7 +130,7 @@ TEST(TextFileBatching, FileThatTakesOnlySoManyBytesKeepsTheWholeBlocksBeforeTheF
 }
 
 // A real full file system: a small tmpfs, which needs root.
-TEST(TextFileBatching, FullFileSystemKeepsTheWholeBlocksBeforeTheFailure) {
+TEST(BlockWriterBatching, FullFileSystemKeepsTheWholeBlocksBeforeTheFailure) {
   const testing_support::ScratchDirectory scratch;
   constexpr std::size_t kCapacity = std::size_t{64} * 1024;
   if (::mount("tmpfs", scratch.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -159,7 +159,7 @@ TEST(TextFileBatching, FullFileSystemKeepsTheWholeBlocksBeforeTheFailure) {
 }
 
 // /dev/full takes nothing: one failure, whichever call meets it first.
-TEST(TextFileBatching, FullDeviceThroughASymbolicLinkFailsOnce) {
+TEST(BlockWriterBatching, FullDeviceThroughASymbolicLinkFailsOnce) {
   const testing_support::ScratchDirectory scratch;
   const std::filesystem::path link = scratch.Path() / "full.c";
   std::filesystem::create_symlink("/dev/full", link);

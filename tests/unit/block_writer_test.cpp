@@ -1,4 +1,4 @@
-#include "text/text_file.h"
+#include "text/block_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(TextFile, PathLengthInUtf16CodeUnits) {
+TEST(BlockWriter, PathLengthInUtf16CodeUnits) {
   EXPECT_EQ(dotsmith::Utf16Length(std::string_view("abc")), 3U);
   EXPECT_EQ(dotsmith::Utf16Length(std::string_view("\xc3\xa4")), 1U);          // U+00E4
   EXPECT_EQ(dotsmith::Utf16Length(std::string_view("\xe7\x8c\xab")), 1U);      // U+732B
@@ -15,12 +15,13 @@ TEST(TextFile, PathLengthInUtf16CodeUnits) {
   EXPECT_EQ(dotsmith::Utf16Length(std::wstring_view(L"ab")), 2U);
 }
 
-TEST(TextFile, TooLongAPathFailsWhenTheNameIsAssigned) {
-  const std::string longest(dotsmith::TextFile::kMaxPathLength, 'a');
-  EXPECT_NO_THROW(dotsmith::TextFile{platform::FromAscii(longest)});
+TEST(BlockWriter, TooLongAPathFailsBeforeTheFileIsCreated) {
+  const std::string longest(dotsmith::BlockWriter::kMaxPathLength, 'a');
+  EXPECT_NO_THROW(dotsmith::BlockWriter{platform::FromAscii(longest)});
   platform::ErrorCode code = 0;
-  EXPECT_EQ(testing_support::FailureLine([&] { dotsmith::TextFile file(platform::FromAscii(longest + "b")); }, &code),
-            "EInOutError: Invalid file name - " + longest + "b");
+  EXPECT_EQ(
+      testing_support::FailureLine([&] { dotsmith::BlockWriter file(platform::FromAscii(longest + "b")); }, &code),
+      "EInOutError: Invalid file name - " + longest + "b");
   EXPECT_EQ(code, 3U);
 }
 

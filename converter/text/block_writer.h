@@ -16,14 +16,14 @@
 
 namespace dotsmith {
 
-class TextFile {
+class BlockWriter {
 public:
   static constexpr std::size_t kBlockSize = 128;
   // Longest output path, in UTF-16 code units, that the writer accepts.
   static constexpr std::size_t kMaxPathLength = 259;
 
-  // Assigns the name: a path that is too long fails here, before anything exists.
-  explicit TextFile(platform::NativeString path, std::size_t batchBlocks = 8192);
+  // Takes the path: one that is too long fails here, before anything exists.
+  explicit BlockWriter(platform::NativeString path, std::size_t batchBlocks = 8192);
 
   // Creates the file, replacing an existing one.
   void Create();

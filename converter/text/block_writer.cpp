@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "block_writer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,22 +9,22 @@
 
 namespace dotsmith {
 
-TextFile::TextFile(platform::NativeString path, std::size_t batchBlocks)
+BlockWriter::BlockWriter(platform::NativeString path, std::size_t batchBlocks)
     : path_(std::move(path)), batch_(kBlockSize * std::max<std::size_t>(batchBlocks, 1)) {
   if (Utf16Length(path_) > kMaxPathLength) Fail(3);
 }
 
-void TextFile::Fail(platform::ErrorCode code) const {
+void BlockWriter::Fail(platform::ErrorCode code) const {
   RaiseInOutError(code, path_);
 }
 
-void TextFile::Create() {
+void BlockWriter::Create() {
   platform::ErrorCode error = 0;
   file_ = platform::OutputFile::Create(path_, error);
   if (!file_) Fail(error);
 }
 
-void TextFile::FlushBlocks(std::size_t count) {
+void BlockWriter::FlushBlocks(std::size_t count) {
   const platform::WriteResult result = file_->Write(std::string_view(batch_.data(), count));
   written_ += result.written;
   if (result.error != 0) {
@@ -37,7 +37,7 @@ void TextFile::FlushBlocks(std::size_t count) {
   used_ -= count;
 }
 
-void TextFile::Write(std::string_view text) {
+void BlockWriter::Write(std::string_view text) {
   while (!text.empty()) {
     const std::size_t count = std::min(text.size(), batch_.size() - used_);
     std::memcpy(batch_.data() + used_, text.data(), count);
@@ -47,7 +47,7 @@ void TextFile::Write(std::string_view text) {
   }
 }
 
-std::span<char> TextFile::Reserve(std::size_t size) {
+std::span<char> BlockWriter::Reserve(std::size_t size) {
   if (batch_.size() - used_ < size) {
     if (used_ >= kBlockSize) FlushBlocks(used_ - used_ % kBlockSize);
     if (batch_.size() - used_ < size) {
@@ -60,13 +60,13 @@ std::span<char> TextFile::Reserve(std::size_t size) {
   return batch_.span().subspan(used_, size);
 }
 
-void TextFile::Commit(std::size_t size) {
+void BlockWriter::Commit(std::size_t size) {
   assert(size <= batch_.size() - used_);
   used_ += size;
   if (used_ == batch_.size()) FlushBlocks(used_);
 }
 
-void TextFile::Close() {
+void BlockWriter::Close() {
   if (used_ > 0) FlushBlocks(used_);
   const platform::ErrorCode error = file_->Close();
   file_.reset();
