@@ -21,8 +21,9 @@ void FailForIncompleteRows(const Inflater::Result& result, const Inflater& infla
 
 }  // namespace
 
-ImageDataRows::ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize)
-    : input_(input), cursor_(header), pixelBytes_(std::max<std::size_t>(1, BitsPerPixel(header) / 8)) {
+ImageDataRows::ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
+                             std::size_t passCount)
+    : input_(input), cursor_(header, passCount), pixelBytes_(std::max<std::size_t>(1, BitsPerPixel(header) / 8)) {
   // An interlaced image of width 0 has no pass with pixels: its image data is
   // never inflated, so any IDAT content is accepted.
   if (cursor_.Done()) return;

@@ -24,8 +24,9 @@ inline constexpr std::size_t kImageDataWindow = std::size_t{1} << 18;
 // are inflated from `input`.
 class ImageDataRows {
 public:
-  // `windowSize`: see kImageDataWindow.
-  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize);
+  // `windowSize`: see kImageDataWindow. With `passCount`, only the rows of the
+  // first so many passes that hold data are decoded (and room made for no more).
+  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize, std::size_t passCount = SIZE_MAX);
 
   struct Row {
     std::size_t passIndex;  // among the passes that hold data

@@ -4,8 +4,9 @@
 
 namespace dotsmith::png {
 
-PassCursor::PassCursor(const ImageHeader& header)
+PassCursor::PassCursor(const ImageHeader& header, std::size_t passCount)
     : header_(header), passes_(PassesOf(header.width, header.height, header.interlaced)) {
+  if (passCount < passes_.size()) passes_.resize(passCount);
   for (const Pass& pass : passes_) {
     longestRow_ = std::max(longestRow_, LengthOf(pass));
     totalBytes_ += std::uint64_t{LengthOf(pass)} * pass.height;

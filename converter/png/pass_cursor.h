@@ -12,7 +12,8 @@ namespace dotsmith::png {
 
 class PassCursor {
 public:
-  explicit PassCursor(const ImageHeader& header);
+  // Over the first `passCount` passes that hold data (all of them by default).
+  explicit PassCursor(const ImageHeader& header, std::size_t passCount = SIZE_MAX);
 
   // True once the last row of the last pass has gone by (at once when no pass has pixels).
   [[nodiscard]] bool Done() const noexcept { return passIndex_ == passes_.size(); }

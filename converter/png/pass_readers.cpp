@@ -44,11 +44,13 @@ struct PassReaders::Shared {
 };
 
 struct PassReaders::Reader {
-  Reader(Shared& shared, const ImageDataStart& start, const ImageHeader& header, std::size_t windowSize)
+  // Reads the passes up to `passIndex`: the window needs room for their rows alone.
+  Reader(Shared& shared, const ImageDataStart& start, const ImageHeader& header, std::size_t windowSize,
+         std::size_t passIndex)
       : view(shared.source, shared.position, start.offset),
         input(view),
         stream(input, start.firstLength),
-        rows(stream, header, windowSize) {}
+        rows(stream, header, windowSize, passIndex + 1) {}
 
   SourceView view;
   BufferedInput input;
@@ -61,7 +63,7 @@ PassReaders::PassReaders(ByteSource& source, const ImageDataStart& start, const 
     : shared_(std::make_unique<Shared>(Shared{source, ~std::uint64_t{0}})) {
   const std::size_t passes = PassesOf(header.width, header.height, header.interlaced).size();
   for (std::size_t p = 0; p < passes; ++p)
-    readers_.push_back(std::make_unique<Reader>(*shared_, start, header, windowSize));
+    readers_.push_back(std::make_unique<Reader>(*shared_, start, header, windowSize, p));
 }
 
 PassReaders::~PassReaders() = default;

@@ -34,9 +34,9 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-std::vector<Step> Walk(const ImageHeader& header) {
+std::vector<Step> Walk(const ImageHeader& header, std::size_t passCount = SIZE_MAX) {
   std::vector<Step> steps;
-  for (PassCursor cursor(header); !cursor.Done();) {
+  for (PassCursor cursor(header, passCount); !cursor.Done();) {
     const std::uint32_t y = cursor.ImageRow();
     const std::size_t length = cursor.RowLength();
     steps.push_back({y, length, cursor.Advance()});
@@ -50,6 +50,15 @@ TEST(PassCursor, AnInterlacedBlockVisitsTheSevenPassesInFileOrder) {
                                    {2, 5, false}, {6, 5, true},  {0, 5, false}, {2, 5, false}, {4, 5, false},
                                    {6, 5, true},  {1, 9, false}, {3, 9, false}, {5, 9, false}, {7, 9, true}};
   EXPECT_EQ(Walk(HeaderOf(8, 8, 8, 0, true)), expected);
+}
+
+TEST(PassCursor, LimitedToTheFirstPassesItEndsWithTheLastOfThem) {
+  const ImageHeader header = HeaderOf(8, 8, 8, 0, true);
+  const std::vector<Step> expected{{0, 2, true}, {0, 2, true}, {4, 3, true}};
+  EXPECT_EQ(Walk(header, 3), expected);
+  EXPECT_EQ(PassCursor(header, 3).TotalBytes(), 7U);
+  EXPECT_EQ(PassCursor(header, 3).LongestRow(), 3U);
+  EXPECT_EQ(Walk(header, 99), Walk(header));
 }
 
 TEST(PassCursor, APlainImageIsOnePassOfFullRows) {
