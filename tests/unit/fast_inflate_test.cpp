@@ -1,0 +1,339 @@
+// The fast inflater and its checker against zlib itself: ordinary streams of
+// every strategy are vouched for and inflate to zlib's bytes; streams that
+// zlib refuses but a lenient decompressor could take are refused.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "png/deflate_checker.h"
+#include "png/fast_inflater.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using dotsmith::png::DeflateChecker;
+using dotsmith::png::FastInflater;
+
+// Filtered-row-like bytes: a gradient with noise and long runs of zero.
+Bytes ImageLike(std::size_t size) {
+  Bytes bytes(size);
+  std::uint32_t state = 7;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245U + 12345U;
+    bytes[i] = (i / 4096) % 3 == 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(i / 7 + (state >> 29U));
+  }
+  return bytes;
+}
+
+Bytes Compress(const Bytes& input, int level, int strategy = Z_DEFAULT_STRATEGY, int windowBits = 15,
+               bool dictionary = false) {
+  z_stream stream{};
+  deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy);
+  if (dictionary) {
+    static const Bytef kWords[] = "rows";
+    deflateSetDictionary(&stream, kWords, sizeof kWords);
+  }
+  Bytes output(deflateBound(&stream, static_cast<uLong>(input.size())));
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = output.data();
+  stream.avail_out = static_cast<uInt>(output.size());
+  deflate(&stream, Z_FINISH);
+  output.resize(stream.total_out);
+  deflateEnd(&stream);
+  return output;
+}
+
+// zlib's verdict: the first `limit` bytes come out without complaint.
+bool ZlibDelivers(const Bytes& stream, std::size_t limit) {
+  z_stream z{};
+  inflateInit(&z);
+  Bytes output(limit);
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = output.data();
+  z.avail_out = static_cast<uInt>(output.size());
+  const int code = inflate(&z, Z_NO_FLUSH);
+  const bool all = z.avail_out == 0 && code != Z_DATA_ERROR;
+  inflateEnd(&z);
+  return all;
+}
+
+DeflateChecker Checked(const Bytes& zlibStream, std::uint64_t limit, std::size_t pieceSize) {
+  DeflateChecker checker(limit);
+  const auto deflate = std::span(zlibStream).subspan(2);
+  for (std::size_t at = 0; at < deflate.size(); at += pieceSize)
+    checker.Feed(deflate.subspan(at, std::min(pieceSize, deflate.size() - at)));
+  return checker;
+}
+
+bool CheckerVouches(const Bytes& zlibStream, std::uint64_t limit, std::size_t pieceSize) {
+  const DeflateChecker checker = Checked(zlibStream, limit, pieceSize);
+  return !checker.Refused() && checker.Vouched() >= limit;
+}
+
+// Deflate's bit order: fields from the least significant bit, Huffman codes
+// from their most significant bit.
+class BitWriter {
+public:
+  void Put(std::uint32_t value, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) PutBit((value >> i) & 1U);
+  }
+  void PutCode(std::uint32_t code, unsigned length) {
+    for (unsigned i = length; i-- > 0;) PutBit((code >> i) & 1U);
+  }
+  // The stream after a zlib header of a 32 KiB window.
+  [[nodiscard]] Bytes Stream() const {
+    Bytes stream = {0x78, 0x9C};
+    stream.insert(stream.end(), bytes_.begin(), bytes_.end());
+    return stream;
+  }
+
+private:
+  void PutBit(unsigned bit) {
+    if (used_ % 8 == 0) bytes_.push_back(0);
+    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (bit << (used_ % 8)));
+    ++used_;
+  }
+  Bytes bytes_;
+  std::size_t used_ = 0;
+};
+
+// Canonical codes from code lengths.
+std::vector<std::uint32_t> CodesOf(const std::vector<unsigned>& lengths) {
+  std::vector<unsigned> count(16);
+  for (const unsigned length : lengths) ++count[length];
+  count[0] = 0;
+  std::vector<std::uint32_t> next(17);
+  for (unsigned length = 1; length <= 15; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
+  std::vector<std::uint32_t> codes(lengths.size());
+  for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
+    if (lengths[symbol] != 0) codes[symbol] = next[lengths[symbol]]++;
+  return codes;
+}
+
+// One final dynamic block: its header writes every code length with the
+// code-length code `codeLengthCode` (lengths 0..14 only, no repeats).
+struct DynamicBlock {
+  std::vector<unsigned> literal = std::vector<unsigned>(258);
+  std::vector<unsigned> distance = std::vector<unsigned>(1);
+  std::vector<unsigned> codeLengthCode = std::vector<unsigned>(19);
+  BitWriter bits;
+
+  DynamicBlock() {
+    for (unsigned symbol = 0; symbol < 16; ++symbol) codeLengthCode[symbol] = 4;  // complete: 16 codes of 4 bits
+  }
+  void WriteHeader() {
+    static constexpr unsigned kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    bits.Put(1, 1);
+    bits.Put(2, 2);
+    bits.Put(static_cast<std::uint32_t>(literal.size() - 257), 5);
+    bits.Put(static_cast<std::uint32_t>(distance.size() - 1), 5);
+    bits.Put(15, 4);
+    for (const unsigned symbol : kOrder) bits.Put(codeLengthCode[symbol], 3);
+    const auto codes = CodesOf(codeLengthCode);
+    for (const auto* lengths : {&literal, &distance})
+      for (const unsigned length : *lengths) bits.PutCode(codes[length], codeLengthCode[length]);
+  }
+  void Literal(unsigned symbol) { bits.PutCode(CodesOf(literal)[symbol], literal[symbol]); }
+  // A length symbol without extra bits (257..264: lengths 3..10) and a
+  // distance symbol without extra bits (0..3: distances 1..4).
+  void Copy(unsigned lengthSymbol, unsigned distanceSymbol) {
+    Literal(lengthSymbol);
+    bits.PutCode(CodesOf(distance)[distanceSymbol], distance[distanceSymbol]);
+  }
+};
+
+// 'A', 'B', a copy of length 3 at distance 1 and the end: 5 bytes.
+Bytes Written(DynamicBlock block) {
+  block.WriteHeader();
+  block.Literal('A');
+  block.Literal('B');
+  block.Copy(257, 0);
+  block.Literal(256);
+  return block.bits.Stream();
+}
+
+DynamicBlock CompleteCodes() {
+  DynamicBlock block;
+  for (const unsigned symbol : {unsigned{'A'}, unsigned{'B'}, 256U, 257U}) block.literal[symbol] = 2;
+  block.distance = {1};  // one code of one bit: zlib takes that incomplete set
+  return block;
+}
+
+TEST(DeflateChecker, VouchesForOrdinaryStreamsOfEveryLevelAndStrategy) {
+  const Bytes data = ImageLike(300000);
+  for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+    for (int level = 0; level <= 9; ++level) {
+      const Bytes stream = Compress(data, level, strategy);
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}, std::size_t{65535}}) {
+        EXPECT_TRUE(CheckerVouches(stream, data.size(), piece))
+            << "strategy " << strategy << ", level " << level << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(DeflateChecker, RefusesWhatZlibRefusesAndVouchesForWhatItTakes) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    bool zlibTakes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"complete codes, one distance code of one bit", Written(CompleteCodes()), true});
+  {
+    DynamicBlock block = CompleteCodes();
+    block.literal[257] = 0;  // three codes of two bits: incomplete
+    block.WriteHeader();
+    for (const unsigned symbol : {unsigned{'A'}, unsigned{'B'}, unsigned{'A'}, unsigned{'B'}, 256U}) block.Literal(symbol);
+    cases.push_back({"incomplete literal/length code, never met", block.bits.Stream(), false});
+  }
+  {
+    DynamicBlock block = CompleteCodes();
+    block.distance = {2, 2};  // two codes of two bits: incomplete, and longer than one bit
+    cases.push_back({"incomplete distance code", Written(block), false});
+  }
+  {
+    DynamicBlock block = CompleteCodes();
+    block.codeLengthCode[15] = 0;  // fifteen codes of four bits, the missing one never used
+    cases.push_back({"incomplete code-length code", Written(block), false});
+  }
+  {
+    DynamicBlock block = CompleteCodes();
+    block.literal['B'] = 3;
+    block.literal['C'] = 3;  // 'A', 256, 257 of two bits, 'B', 'C' of three: over-subscribed
+    block.literal['D'] = 3;
+    cases.push_back({"over-subscribed literal/length code", Written(block), false});
+  }
+  {
+    DynamicBlock block = CompleteCodes();
+    block.distance = {1, 1};
+    block.WriteHeader();
+    block.Literal('A');
+    block.Copy(257, 1);  // distance 2 after one byte
+    block.Literal(256);
+    cases.push_back({"distance before the start of the output", block.bits.Stream(), false});
+  }
+  {
+    BitWriter bits;  // a fixed block
+    bits.Put(1, 1);
+    bits.Put(1, 2);
+    bits.PutCode(0x30 + 'A', 8);
+    bits.PutCode(0xC6, 8);  // length symbol 286
+    cases.push_back({"fixed code's length symbol 286", bits.Stream(), false});
+  }
+  {
+    BitWriter bits;
+    bits.Put(1, 1);
+    bits.Put(1, 2);
+    bits.PutCode(0x30 + 'A', 8);
+    bits.PutCode(1, 7);    // length symbol 257
+    bits.PutCode(30, 5);  // distance symbol 30
+    cases.push_back({"fixed code's distance symbol 30", bits.Stream(), false});
+  }
+  {
+    BitWriter bits;
+    bits.Put(1, 1);
+    bits.Put(3, 2);
+    cases.push_back({"block type 3", bits.Stream(), false});
+  }
+  for (const Case& test : cases) {
+    const std::size_t limit = 4;  // the faults come before the fourth byte
+    ASSERT_EQ(ZlibDelivers(test.stream, limit), test.zlibTakes) << test.name;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{1000}}) {
+      const DeflateChecker checker = Checked(test.stream, limit, piece);
+      EXPECT_EQ(checker.Refused(), !test.zlibTakes) << test.name << ", pieces of " << piece;
+      EXPECT_EQ(checker.Vouched() >= limit, test.zlibTakes) << test.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(DeflateChecker, FaultsAfterTheLastRowDoNotCount) {
+  DynamicBlock block = CompleteCodes();
+  block.distance = {1, 1};
+  block.WriteHeader();
+  block.Literal('A');
+  block.Literal('B');
+  block.Copy(257, 2);  // distance 3 after two bytes
+  const Bytes stream = block.bits.Stream();
+  EXPECT_TRUE(ZlibDelivers(stream, 2));
+  EXPECT_TRUE(CheckerVouches(stream, 2, 1000));
+  EXPECT_FALSE(ZlibDelivers(stream, 3));
+  EXPECT_FALSE(CheckerVouches(stream, 3, 1000));
+}
+
+// The decoder's way of feeding: pieces, rooms limited to what is still needed.
+struct FastResult {
+  Bytes output;
+  bool gaveUp = false;
+};
+
+FastResult InflateFast(const Bytes& stream, std::size_t limit, std::size_t piece, std::size_t room) {
+  FastInflater inflater(limit);
+  FastResult result;
+  result.output.resize(limit);
+  std::size_t total = 0;
+  std::size_t at = 0;
+  bool outputFull = false;
+  while (total < limit) {
+    if (inflater.NeedsInput() && !outputFull) {
+      if (at == stream.size()) break;
+      const std::size_t taken = std::min(piece, stream.size() - at);
+      inflater.SetInput(std::span(stream).subspan(at, taken));
+      at += taken;
+    }
+    const std::size_t space = std::min(room, limit - total);
+    const auto step = inflater.Inflate(std::span(result.output).subspan(total, space));
+    outputFull = step.produced == space;
+    total += step.produced;
+    if (step.code == FastInflater::kGaveUp) break;
+  }
+  result.gaveUp = total < limit || !inflater.Confirms();
+  return result;
+}
+
+TEST(FastInflater, DeliversZlibsBytesOnItsOwnThreadAndWithout) {
+  // Below and above the size at which the checker gets a thread of its own.
+  for (const std::size_t size : {std::size_t{100000}, std::size_t{5} << 20}) {
+    const Bytes data = ImageLike(size);
+    for (const int level : {1, 6}) {
+      const Bytes stream = Compress(data, level);
+      for (const std::size_t piece : {std::size_t{7}, std::size_t{65535}}) {
+        const FastResult result = InflateFast(stream, data.size(), piece, std::size_t{1} << 18);
+        EXPECT_FALSE(result.gaveUp) << size << " bytes, level " << level << ", pieces of " << piece;
+        EXPECT_TRUE(result.output == data) << size << " bytes, level " << level << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(FastInflater, LeavesToZlibWhatOnlyZlibJudges) {
+  const Bytes data = ImageLike(50000);
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  const Bytes whole = Compress(data, 6);
+  Bytes wrongCheck = whole;
+  wrongCheck[1] ^= 1U;
+  DynamicBlock incomplete = CompleteCodes();
+  incomplete.distance = {2, 2};
+  const Case cases[] = {
+      {"a window of 1 KiB", Compress(data, 6, Z_DEFAULT_STRATEGY, 10)},
+      {"a preset dictionary", Compress(data, 6, Z_DEFAULT_STRATEGY, 15, true)},
+      {"a header failing its check", wrongCheck},
+      {"an incomplete code", Written(incomplete)},
+      {"a stream cut short", Bytes(whole.begin(), whole.begin() + 1000)},
+  };
+  for (const Case& test : cases) {
+    const std::size_t limit = test.stream.size() < 100 ? 5 : data.size();  // the crafted stream gives 5 bytes
+    EXPECT_TRUE(InflateFast(test.stream, limit, 65535, std::size_t{1} << 18).gaveUp) << test.name;
+  }
+}
+
+}  // namespace
