@@ -25,9 +25,9 @@ namespace {
 
 // How the decoder feeds the inflater, taken from the input's first bytes.
 struct Feeding {
-  std::uint32_t pieceSeed;   // 0: pieces of 65535 bytes; else sizes from a generator
-  std::size_t room;          // output room a call gets at most
-  std::uint64_t outputLimit; // bytes the rows need
+  std::uint32_t pieceSeed;    // 0: pieces of 65535 bytes; else sizes from a generator
+  std::size_t room;           // output room a call gets at most
+  std::uint64_t outputLimit;  // bytes the rows need
 };
 
 Feeding FeedingOf(std::span<const std::uint8_t> parameters) {
@@ -60,7 +60,7 @@ private:
 struct Outcome {
   bool complete = false;  // every byte the rows need was delivered
   bool gaveUp = false;
-  int code = Z_OK;        // zlib's result where it failed
+  int code = Z_OK;  // zlib's result where it failed
   std::vector<std::uint8_t> output;
 };
 

@@ -74,10 +74,9 @@ int main(int argc, char** argv) {
               if ((windowBits != 15 || dictionary) && (level != 6 || strategy != Z_DEFAULT_STRATEGY)) continue;
               const auto stream = Compress(content, level, strategy, windowBits, dictionary);
               const auto limit = static_cast<std::uint32_t>(size - 1);
-              std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(count % 3 == 0 ? 0 : count),
-                                                static_cast<std::uint8_t>(count % 6),
-                                                static_cast<std::uint8_t>(limit & 0xFFU),
-                                                static_cast<std::uint8_t>(limit >> 8U)};
+              std::vector<std::uint8_t> seed = {
+                  static_cast<std::uint8_t>(count % 3 == 0 ? 0 : count), static_cast<std::uint8_t>(count % 6),
+                  static_cast<std::uint8_t>(limit & 0xFFU), static_cast<std::uint8_t>(limit >> 8U)};
               seed.insert(seed.end(), stream.begin(), stream.end());
               std::ofstream(folder / ("seed-" + std::to_string(count++)), std::ios::binary)
                   .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));

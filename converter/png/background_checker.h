@@ -42,10 +42,10 @@ private:
   std::uint64_t outputLimit_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::vector<std::uint8_t>> queue_;  // pieces not checked yet
+  std::deque<std::vector<std::uint8_t>> queue_;   // pieces not checked yet
   std::vector<std::vector<std::uint8_t>> spare_;  // buffers to reuse
-  bool checking_ = false;  // the worker holds a piece
-  bool finished_ = false;  // the checker needs no more input
+  bool checking_ = false;                         // the worker holds a piece
+  bool finished_ = false;                         // the checker needs no more input
   bool stopping_ = false;
   std::thread worker_;  // last: it starts once everything above exists
 };

@@ -16,11 +16,14 @@ public:
   BitRowPlacer(const RowReducer& reducer, BitImage& image);
 
   void Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override;
+  [[nodiscard]] bool CanStartAgain() const override { return true; }
+  void StartAgain() override;
 
 private:
   const RowReducer& reducer_;
   BitImage& image_;
   std::vector<std::uint8_t> passBits_;  // an interleaved pass's row, before its bits move into place
+  std::uint32_t touched_ = 0;           // rows below this may hold bits: the store's other pages stay uncommitted
 };
 
 }  // namespace dotsmith::png

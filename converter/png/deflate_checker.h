@@ -54,8 +54,8 @@ private:
   Stage stage_ = Stage::BlockStart;
   bool finalBlock_ = false;
   std::uint32_t storedLeft_ = 0;
-  std::vector<Entry> lengths_;    // literal/length table: root, then subtables
-  std::vector<Entry> distances_;  // distance table: root, then subtables
+  std::vector<Entry> lengths_;       // literal/length table: root, then subtables
+  std::vector<Entry> distances_;     // distance table: root, then subtables
   std::vector<std::uint8_t> carry_;  // an unfinished unit's bytes, kept for the next piece
   std::size_t carryBit_ = 0;         // where in carry_ the unit begins
 };

@@ -20,7 +20,7 @@ bool LeftToIsal(const std::array<std::uint8_t, 2>& header) noexcept {
 }  // namespace
 
 FastInflater::FastInflater(std::uint64_t outputLimit)
-    : state_(std::make_unique<inflate_state>()), checker_(outputLimit) {
+    : state_(std::make_unique_for_overwrite<inflate_state>()), checker_(outputLimit) {
   isal_inflate_init(state_.get());
   state_->crc_flag = ISAL_DEFLATE;  // the zlib header is read here, and the check value never counts
 }

@@ -12,7 +12,20 @@ constexpr std::uint32_t kPieceSize = 65535;
 }
 
 IdatStream::IdatStream(BufferedInput& input, std::uint32_t firstLength)
-    : input_(input), piece_(kPieceSize), remaining_(firstLength), crc_(UpdateCrc32(0, TypeBytes(kIDAT))) {}
+    : input_(input),
+      start_(input.Position()),
+      firstLength_(firstLength),
+      piece_(kPieceSize),
+      remaining_(firstLength),
+      crc_(UpdateCrc32(0, TypeBytes(kIDAT))) {}
+
+bool IdatStream::Rewind() {
+  if (!input_.Seek(start_)) return false;
+  remaining_ = firstLength_;
+  crc_ = UpdateCrc32(0, TypeBytes(kIDAT));
+  fileEnded_ = false;
+  return true;
+}
 
 void IdatStream::TestCheckValue() {
   std::array<std::uint8_t, 4> stored{};

@@ -24,10 +24,15 @@ public:
   // tests its check value.
   void Finish();
 
+  // Starts again at the first chunk's data; false when the source cannot go back.
+  bool Rewind();
+
 private:
   void TestCheckValue();
 
   BufferedInput& input_;
+  std::uint64_t start_;  // where the first chunk's data begins
+  std::uint32_t firstLength_;
   UninitialisedBuffer<std::uint8_t> piece_;
   std::uint32_t remaining_;  // bytes of the current chunk not read yet
   std::uint32_t crc_;

@@ -21,12 +21,15 @@ namespace dotsmith::png {
 inline constexpr std::size_t kImageDataWindow = std::size_t{1} << 18;
 
 // The rows of every pass, unfiltered, one at a time in file order, as they
-// are inflated from `input`.
-class ImageDataRows {
+// are inflated from `input` by `AnInflater`: zlib (ImageDataRows), or the
+// fast inflater, which may leave the stream to zlib (GaveUp).
+template <class AnInflater>
+class ImageDataRowsOf {
 public:
   // `windowSize`: see kImageDataWindow. With `passCount`, only the rows of the
   // first so many passes that hold data are decoded (and room made for no more).
-  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize, std::size_t passCount = SIZE_MAX);
+  ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
+                  std::size_t passCount = SIZE_MAX);
 
   struct Row {
     std::size_t passIndex;  // among the passes that hold data
@@ -37,18 +40,23 @@ public:
   // The next row; none once the last row has gone by, after testing the last
   // IDAT chunk's check value. Raises the fault that stops the rows short.
   std::optional<Row> Next();
+  // None came because the fast inflater cannot vouch for zlib's verdict.
+  [[nodiscard]] bool GaveUp() const noexcept { return gaveUp_; }
 
 private:
   IdatStream& input_;
   PassCursor cursor_;
   std::size_t pixelBytes_;
   std::optional<RowWindow> window_;
-  std::optional<Inflater> inflater_;
+  std::optional<AnInflater> inflater_;
   std::optional<Inflater::Result> lastCall_;  // zlib's last result, until its rows are taken
   bool outputFull_ = false;                   // the last call stopped for want of room, not of input
   bool rowTaken_ = false;                     // the cursor still stands on the row last returned
   bool finished_ = false;
+  bool gaveUp_ = false;
 };
+
+using ImageDataRows = ImageDataRowsOf<Inflater>;
 
 // Takes each unfiltered row (filter byte excluded) in file order.
 class UnfilteredRowSink {
@@ -56,6 +64,10 @@ public:
   virtual ~UnfilteredRowSink() = default;
   // Row `rowInPass` of `pass`.
   virtual void Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) = 0;
+  // Whether it can forget the rows given so far, to be given them again
+  // from the first (not when what it did with them cannot be undone).
+  [[nodiscard]] virtual bool CanStartAgain() const { return false; }
+  virtual void StartAgain() {}
 };
 
 // Decodes every row of every pass from `input` into `sink`, stopping once the

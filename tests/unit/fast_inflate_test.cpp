@@ -11,12 +11,15 @@
 
 #include "png/deflate_checker.h"
 #include "png/fast_inflater.h"
+#include "deflate_writer.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using dotsmith::png::DeflateChecker;
 using dotsmith::png::FastInflater;
+using testing_support::BitWriter;
+using testing_support::Bytes;
+using testing_support::DynamicBlock;
 
 // Filtered-row-like bytes: a gradient with noise and long runs of zero.
 Bytes ImageLike(std::size_t size) {
@@ -76,78 +79,6 @@ bool CheckerVouches(const Bytes& zlibStream, std::uint64_t limit, std::size_t pi
   return !checker.Refused() && checker.Vouched() >= limit;
 }
 
-// Deflate's bit order: fields from the least significant bit, Huffman codes
-// from their most significant bit.
-class BitWriter {
-public:
-  void Put(std::uint32_t value, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) PutBit((value >> i) & 1U);
-  }
-  void PutCode(std::uint32_t code, unsigned length) {
-    for (unsigned i = length; i-- > 0;) PutBit((code >> i) & 1U);
-  }
-  // The stream after a zlib header of a 32 KiB window.
-  [[nodiscard]] Bytes Stream() const {
-    Bytes stream = {0x78, 0x9C};
-    stream.insert(stream.end(), bytes_.begin(), bytes_.end());
-    return stream;
-  }
-
-private:
-  void PutBit(unsigned bit) {
-    if (used_ % 8 == 0) bytes_.push_back(0);
-    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (bit << (used_ % 8)));
-    ++used_;
-  }
-  Bytes bytes_;
-  std::size_t used_ = 0;
-};
-
-// Canonical codes from code lengths.
-std::vector<std::uint32_t> CodesOf(const std::vector<unsigned>& lengths) {
-  std::vector<unsigned> count(16);
-  for (const unsigned length : lengths) ++count[length];
-  count[0] = 0;
-  std::vector<std::uint32_t> next(17);
-  for (unsigned length = 1; length <= 15; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
-  std::vector<std::uint32_t> codes(lengths.size());
-  for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
-    if (lengths[symbol] != 0) codes[symbol] = next[lengths[symbol]]++;
-  return codes;
-}
-
-// One final dynamic block: its header writes every code length with the
-// code-length code `codeLengthCode` (lengths 0..14 only, no repeats).
-struct DynamicBlock {
-  std::vector<unsigned> literal = std::vector<unsigned>(258);
-  std::vector<unsigned> distance = std::vector<unsigned>(1);
-  std::vector<unsigned> codeLengthCode = std::vector<unsigned>(19);
-  BitWriter bits;
-
-  DynamicBlock() {
-    for (unsigned symbol = 0; symbol < 16; ++symbol) codeLengthCode[symbol] = 4;  // complete: 16 codes of 4 bits
-  }
-  void WriteHeader() {
-    static constexpr unsigned kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    bits.Put(1, 1);
-    bits.Put(2, 2);
-    bits.Put(static_cast<std::uint32_t>(literal.size() - 257), 5);
-    bits.Put(static_cast<std::uint32_t>(distance.size() - 1), 5);
-    bits.Put(15, 4);
-    for (const unsigned symbol : kOrder) bits.Put(codeLengthCode[symbol], 3);
-    const auto codes = CodesOf(codeLengthCode);
-    for (const auto* lengths : {&literal, &distance})
-      for (const unsigned length : *lengths) bits.PutCode(codes[length], codeLengthCode[length]);
-  }
-  void Literal(unsigned symbol) { bits.PutCode(CodesOf(literal)[symbol], literal[symbol]); }
-  // A length symbol without extra bits (257..264: lengths 3..10) and a
-  // distance symbol without extra bits (0..3: distances 1..4).
-  void Copy(unsigned lengthSymbol, unsigned distanceSymbol) {
-    Literal(lengthSymbol);
-    bits.PutCode(CodesOf(distance)[distanceSymbol], distance[distanceSymbol]);
-  }
-};
-
 // 'A', 'B', a copy of length 3 at distance 1 and the end: 5 bytes.
 Bytes Written(DynamicBlock block) {
   block.WriteHeader();
@@ -190,7 +121,8 @@ TEST(DeflateChecker, RefusesWhatZlibRefusesAndVouchesForWhatItTakes) {
     DynamicBlock block = CompleteCodes();
     block.literal[257] = 0;  // three codes of two bits: incomplete
     block.WriteHeader();
-    for (const unsigned symbol : {unsigned{'A'}, unsigned{'B'}, unsigned{'A'}, unsigned{'B'}, 256U}) block.Literal(symbol);
+    for (const unsigned symbol : {unsigned{'A'}, unsigned{'B'}, unsigned{'A'}, unsigned{'B'}, 256U})
+      block.Literal(symbol);
     cases.push_back({"incomplete literal/length code, never met", block.bits.Stream(), false});
   }
   {
@@ -232,7 +164,7 @@ TEST(DeflateChecker, RefusesWhatZlibRefusesAndVouchesForWhatItTakes) {
     bits.Put(1, 1);
     bits.Put(1, 2);
     bits.PutCode(0x30 + 'A', 8);
-    bits.PutCode(1, 7);    // length symbol 257
+    bits.PutCode(1, 7);   // length symbol 257
     bits.PutCode(30, 5);  // distance symbol 30
     cases.push_back({"fixed code's distance symbol 30", bits.Stream(), false});
   }
@@ -321,18 +253,15 @@ TEST(FastInflater, LeavesToZlibWhatOnlyZlibJudges) {
   const Bytes whole = Compress(data, 6);
   Bytes wrongCheck = whole;
   wrongCheck[1] ^= 1U;
-  DynamicBlock incomplete = CompleteCodes();
-  incomplete.distance = {2, 2};
   const Case cases[] = {
       {"a window of 1 KiB", Compress(data, 6, Z_DEFAULT_STRATEGY, 10)},
       {"a preset dictionary", Compress(data, 6, Z_DEFAULT_STRATEGY, 15, true)},
       {"a header failing its check", wrongCheck},
-      {"an incomplete code", Written(incomplete)},
+      {"an incomplete code", testing_support::ZerosWithIncompleteDistanceCode(data.size())},
       {"a stream cut short", Bytes(whole.begin(), whole.begin() + 1000)},
   };
   for (const Case& test : cases) {
-    const std::size_t limit = test.stream.size() < 100 ? 5 : data.size();  // the crafted stream gives 5 bytes
-    EXPECT_TRUE(InflateFast(test.stream, limit, 65535, std::size_t{1} << 18).gaveUp) << test.name;
+    EXPECT_TRUE(InflateFast(test.stream, data.size(), 65535, std::size_t{1} << 18).gaveUp) << test.name;
   }
 }
 
