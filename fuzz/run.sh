@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz target and fuzzes the reader for DURATION seconds (default
-# 60) with WORKERS parallel jobs (default 2). Seeds come from the crafted
-# corpus; the growing corpus and any crash files stay under build/fuzz.
+# Builds the fuzz targets and fuzzes each for DURATION seconds (default 60)
+# with WORKERS parallel jobs (default 2): the reader, seeded from the crafted
+# corpus, and where the build has the fast inflater, the two inflaters side
+# by side. The growing corpora and any crash files stay under build/fuzz.
 # Exits non-zero on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +13,23 @@ workers="${2:-2}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-work=build/fuzz/run
-rm -rf "$work/seeds" "$work/findings"
-mkdir -p "$work/corpus" "$work/findings"
-build/fuzz/fuzz/make_seeds "$work/seeds"
+# Fuzzes TARGET for $duration seconds from the corpus in FOLDER, seeded by
+# SEED_MAKER; findings stay in FOLDER.
+fuzz() {
+  local work="$1" target="$2" seed_maker="$3"
+  shift 3
+  rm -rf "$work/seeds" "$work/findings"
+  mkdir -p "$work/corpus" "$work/findings"
+  "build/fuzz/fuzz/$seed_maker" "$work/seeds"
+  "build/fuzz/fuzz/$target" "$work/corpus" "$work/seeds" "$@" -rss_limit_mb=2048 -timeout=10 \
+    -max_total_time="$duration" -fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
+    -artifact_prefix="$work/findings/" -print_final_stats=1 || status=$?
+  if compgen -G "$work/findings/*" >/dev/null; then
+    echo "fuzzing $target found inputs that fail; see $work/findings" >&2
+    ls -l "$work/findings" >&2
+    status=1
+  fi
+}
 
 # A declared 65535 x 65535 store is 536 MB of lazily zeroed pages; only the
 # rows decoded cost memory, and the harness skips stores above 16 MiB, so
@@ -24,14 +38,9 @@ build/fuzz/fuzz/make_seeds "$work/seeds"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
-build/fuzz/fuzz/fuzz_reader "$work/corpus" "$work/seeds" \
-  -dict=fuzz/png.dict -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-  -max_total_time="$duration" -fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
-  -artifact_prefix="$work/findings/" -print_final_stats=1 || status=$?
-
-if compgen -G "$work/findings/*" >/dev/null; then
-  echo "fuzzing found inputs that fail; see $work/findings" >&2
-  ls -l "$work/findings" >&2
-  exit 1
+fuzz build/fuzz/run fuzz_reader make_seeds -dict=fuzz/png.dict -max_len=65536
+# Where the build has the fast inflater: it against zlib, stream by stream.
+if [ -x build/fuzz/fuzz/fuzz_inflaters ]; then
+  fuzz build/fuzz/run-inflaters fuzz_inflaters make_inflate_seeds -max_len=70000
 fi
 exit "$status"
