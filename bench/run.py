@@ -5,8 +5,11 @@ reference's byte for byte, and prints a Markdown table.
 
 Each tool runs as a whole process; the runs of Dotsmith and the reference
 alternate so that they share the machine's state, and ImageMagick's follow.
-Times are medians; peak memory is the maximum resident set size reported by
-/usr/bin/time -v on one more run."""
+Times are medians, of wall time and of CPU time (user and system, all
+threads); peak memory is the maximum resident set size reported by
+/usr/bin/time -v on one more run. With --baseline, a second Dotsmith build
+(an earlier version) takes its turn beside Dotsmith and the reference, and
+a table of the two side by side follows."""
 
 import argparse
 import os
@@ -68,15 +71,15 @@ def print_dotpack_table(rows):
 
 
 def run_once(command, env=None):
-    """Wall time in seconds of one whole-process run."""
+    """Wall time and CPU time (user and system) in seconds of one whole-process run."""
     start = time.perf_counter()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL)
-    _, status, _ = os.wait4(process.pid, 0)
+    _, status, usage = os.wait4(process.pid, 0)
     elapsed = time.perf_counter() - start
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit(f"failed ({process.returncode}): {' '.join(map(str, command))}")
-    return elapsed
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def peak_memory(command, env=None):
@@ -97,6 +100,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--folder", type=Path, default=BENCH / "out")
     parser.add_argument("--dotsmith", type=Path, default=ROOT / "build/linux/converter/Dotsmith")
+    parser.add_argument("--baseline", type=Path, help="an earlier Dotsmith build to time beside it")
     parser.add_argument("--tools", type=Path, default=ROOT / "build/bench", help="the bench project's build folder")
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each tool per image (at least 5)")
     parser.add_argument("--small-runs", type=int, default=51, help="timed runs for images under a megapixel")
@@ -137,6 +141,13 @@ def main():
             "dotsmith": ([args.dotsmith, png], None, ours),
             "reference": ([args.tools / "reference", png, theirs], None, theirs),
         }
+        if args.baseline:
+            # Its output lands beside its input: a link in a folder of its own keeps the name.
+            before = args.folder / "baseline" / png.name
+            before.parent.mkdir(exist_ok=True)
+            if not before.exists():
+                before.symlink_to(png.resolve())
+            tools["baseline"] = ([args.baseline, before], None, before.with_suffix(".c"))
         if not args.no_dotpack:
             # dotpack by default (Dotsmith's bits, the same C layout) and with its heaviest options.
             packed = png.with_suffix(".dotpack.c")
@@ -147,40 +158,57 @@ def main():
             tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env, xbm)
         runs = args.runs if pixels >= 1_000_000 else max(args.runs, args.small_runs)
         times = {tool: [] for tool in tools}
-        # Dotsmith and the reference alternate, each going first in turn;
-        # ImageMagick's runs follow as a series of their own, since a process
-        # started right after one of its runs pays for what it left behind.
-        pair = ["dotsmith", "reference"]
-        order = [tool for run in range(runs) for tool in (pair if run % 2 == 0 else pair[::-1])]
+        cpu = {tool: [] for tool in tools}
+        # Dotsmith and the reference (and the baseline) take turns, each going
+        # first in turn; ImageMagick's runs follow as a series of their own,
+        # since a process started right after one of its runs pays for what it
+        # left behind.
+        turn = ["dotsmith", "reference"] + (["baseline"] if args.baseline else [])
+        order = [tool for run in range(runs) for tool in turn[run % len(turn):] + turn[:run % len(turn)]]
         order += [tool for _ in range(runs) for tool in DOTPACK_RUNS if tool in tools]
         order += ["magick"] * runs if "magick" in tools else []
         for tool in order:
             command, env, output = tools[tool]
             # A fresh file each run: no run pays for the last one's writeback.
             output.unlink(missing_ok=True)
-            times[tool].append(run_once(command, env))
+            wall, used = run_once(command, env)
+            times[tool].append(wall)
+            cpu[tool].append(used)
         peaks = {tool: peak_memory(command, env) for tool, (command, env, _) in tools.items()}
         same = subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
-        for output in (ours, theirs, xbm, png.with_suffix(".dotpack.c")):
+        if args.baseline:
+            same = same and subprocess.run(["cmp", "-s", tools["baseline"][2], theirs]).returncode == 0
+        for output in (ours, theirs, xbm, png.with_suffix(".dotpack.c"), *(tool[2] for tool in tools.values())):
             output.unlink(missing_ok=True)
         if not same:
             sys.exit(f"{name}: Dotsmith's output differs from the reference's")
         medians = {tool: statistics.median(values) for tool, values in times.items()}
+        medians.update({f"{tool} cpu": statistics.median(values) for tool, values in cpu.items()})
         rows.append((name, width, height, medians, peaks))
         print(f"{name}: done", file=sys.stderr, flush=True)
 
-    print("| image | Dotsmith s | reference s | ImageMagick s | Dotsmith/ref | Dotsmith/IM "
+    print("| image | Dotsmith s | Dotsmith CPU s | reference s | ImageMagick s | Dotsmith/ref | Dotsmith/IM "
           "| Dotsmith peak MiB | B/px | peak / (W*H/8 + 16 MiB) | reference peak MiB | ImageMagick peak MiB |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name, width, height, medians, peaks in rows:
         d, r, m = medians["dotsmith"], medians["reference"], medians.get("magick")
         budget = width * height / 8 + 16 * MIB
         im_time = f"{m:.4f}" if m else "skipped"
         im_ratio = f"{d / m:.3f}" if m else "-"
         im_peak = f"{peaks['magick'] / MIB:.0f}" if m else "-"
-        print(f"| {name} {width}x{height} | {d:.4f} | {r:.4f} | {im_time} | {d / r:.2f} | {im_ratio} "
+        print(f"| {name} {width}x{height} | {d:.4f} | {medians['dotsmith cpu']:.4f} | {r:.4f} | {im_time} "
+              f"| {d / r:.2f} | {im_ratio} "
               f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotsmith'] / (width * height):.3f} "
               f"| {peaks['dotsmith'] / budget:.2f} | {peaks['reference'] / MIB:.1f} | {im_peak} |")
+    if args.baseline:
+        print("\n| image | before s | before CPU s | after s | after CPU s | reference s | reference CPU s "
+              "| before/ref | after/ref | after/before |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
+        for name, width, height, medians, _ in rows:
+            b, a, r = medians["baseline"], medians["dotsmith"], medians["reference"]
+            print(f"| {name} {width}x{height} | {b:.4f} | {medians['baseline cpu']:.4f} | {a:.4f} "
+                  f"| {medians['dotsmith cpu']:.4f} | {r:.4f} | {medians['reference cpu']:.4f} "
+                  f"| {b / r:.2f} | {a / r:.2f} | {a / b:.2f} |")
     print("\nAll outputs of Dotsmith and the reference were byte-identical.")
     if not args.no_dotpack:
         print_dotpack_table(rows)
