@@ -85,7 +85,7 @@ unsigned Reversed(unsigned code, unsigned length) noexcept {
 // than a single one-bit code (and for code-length codes, no code at all).
 bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKind kind,
                 std::vector<DeflateChecker::Entry>& table) {
-  std::array<unsigned, kMaxCodeBits + 1> count{};
+  std::array<unsigned, 16> count{};  // by code length, 0 to kMaxCodeBits
   for (const std::uint8_t length : lengths) ++count[length];
   unsigned longest = 0;
   for (unsigned length = 1; length <= kMaxCodeBits; ++length)
@@ -99,11 +99,11 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
   }
   if (left > 0 && (kind == CodeKind::CodeLengths || longest != 1)) return false;
 
-  std::array<unsigned, kMaxCodeBits + 2> next{};
+  std::array<unsigned, 17> next{};  // the first code of each length
   for (unsigned length = 1; length <= kMaxCodeBits; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
   // Each root entry that long codes share leads to a subtable wide enough for the longest of them.
   std::vector<std::uint8_t> subBits(table.size(), 0);
-  std::array<unsigned, kMaxCodeBits + 2> code = next;
+  std::array<unsigned, 17> code = next;
   for (const std::uint8_t length : lengths) {
     if (length <= rootBits) {
       if (length != 0) ++code[length];

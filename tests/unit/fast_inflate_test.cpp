@@ -187,7 +187,7 @@ TEST(DeflateChecker, RefusesWhatZlibRefusesAndVouchesForWhatItTakes) {
 
 TEST(DeflateChecker, FaultsAfterTheLastRowDoNotCount) {
   DynamicBlock block = CompleteCodes();
-  block.distance = {1, 1};
+  block.distance = {2, 2, 2, 2};  // distances 1 to 4
   block.WriteHeader();
   block.Literal('A');
   block.Literal('B');
@@ -235,7 +235,9 @@ TEST(FastInflater, DeliversZlibsBytesOnItsOwnThreadAndWithout) {
     const Bytes data = ImageLike(size);
     for (const int level : {1, 6}) {
       const Bytes stream = Compress(data, level);
-      for (const std::size_t piece : {std::size_t{7}, std::size_t{65535}}) {
+      // Tiny pieces for the small stream; for the large one, pieces the thread takes in turn.
+      for (const std::size_t piece :
+           {size < (std::size_t{1} << 20) ? std::size_t{7} : std::size_t{4099}, std::size_t{65535}}) {
         const FastResult result = InflateFast(stream, data.size(), piece, std::size_t{1} << 18);
         EXPECT_FALSE(result.gaveUp) << size << " bytes, level " << level << ", pieces of " << piece;
         EXPECT_TRUE(result.output == data) << size << " bytes, level " << level << ", pieces of " << piece;
