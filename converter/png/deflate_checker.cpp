@@ -57,7 +57,8 @@ struct Bits {
   std::size_t count;
 };
 
-Bits Peek(std::span<const std::uint8_t> data, std::size_t bit) noexcept {
+// Both on the hot path of every symbol: inlined whatever the optimiser thinks.
+[[gnu::always_inline]] inline Bits Peek(std::span<const std::uint8_t> data, std::size_t bit) noexcept {
   const std::size_t byte = bit / 8;
   const auto shift = static_cast<unsigned>(bit % 8);
   std::uint64_t value = 0;
@@ -102,7 +103,7 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
   std::array<unsigned, 17> next{};  // the first code of each length
   for (unsigned length = 1; length <= kMaxCodeBits; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
   // Each root entry that long codes share leads to a subtable wide enough for the longest of them.
-  std::vector<std::uint8_t> subBits(table.size(), 0);
+  std::array<std::uint8_t, std::size_t{1} << kLengthRootBits> subBits{};  // the widest root
   std::array<unsigned, 17> code = next;
   for (const std::uint8_t length : lengths) {
     if (length <= rootBits) {
@@ -112,7 +113,7 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
     const unsigned prefix = Reversed(code[length]++, length) & static_cast<unsigned>(Mask(rootBits));
     subBits[prefix] = std::max<std::uint8_t>(subBits[prefix], static_cast<std::uint8_t>(length - rootBits));
   }
-  for (std::size_t prefix = 0; prefix < subBits.size(); ++prefix) {
+  for (std::size_t prefix = 0; prefix < (std::size_t{1} << rootBits); ++prefix) {
     if (subBits[prefix] == 0) continue;
     table[prefix] = {static_cast<std::uint16_t>(table.size()), 0, static_cast<std::uint8_t>(kLink | subBits[prefix])};
     table.resize(table.size() + (std::size_t{1} << subBits[prefix]));
@@ -137,7 +138,8 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
 }
 
 // The entry that `bits` begin with; bits == 0 when the code set has none.
-DeflateChecker::Entry Lookup(const std::vector<DeflateChecker::Entry>& table, std::uint64_t bits, unsigned rootBits) {
+[[gnu::always_inline]] inline DeflateChecker::Entry Lookup(const std::vector<DeflateChecker::Entry>& table,
+                                                          std::uint64_t bits, unsigned rootBits) noexcept {
   const DeflateChecker::Entry root = table[bits & Mask(rootBits)];
   if ((root.kind & kLink) == 0) return root;
   return table[root.value + ((bits >> rootBits) & Mask(root.kind & 0x0FU))];
