@@ -124,7 +124,8 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
     if (length == 0) continue;
     const unsigned reversed = Reversed(code[length]++, length);
     DeflateChecker::Entry entry = Meaning(kind, symbol);
-    entry.bits = static_cast<std::uint8_t>(length);
+    // A length or a distance takes its extra bits with it: one step on.
+    entry.bits = static_cast<std::uint8_t>(length + ((entry.kind & 0xF0U) == kWithExtra ? entry.kind & 0x0FU : 0U));
     if (length <= rootBits) {
       for (std::size_t i = reversed; i < (std::size_t{1} << rootBits); i += std::size_t{1} << length) table[i] = entry;
       continue;
@@ -139,7 +140,7 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
 
 // The entry that `bits` begin with; bits == 0 when the code set has none.
 [[gnu::always_inline]] inline DeflateChecker::Entry Lookup(const std::vector<DeflateChecker::Entry>& table,
-                                                          std::uint64_t bits, unsigned rootBits) noexcept {
+                                                           std::uint64_t bits, unsigned rootBits) noexcept {
   const DeflateChecker::Entry root = table[bits & Mask(rootBits)];
   if ((root.kind & kLink) == 0) return root;
   return table[root.value + ((bits >> rootBits) & Mask(root.kind & 0x0FU))];
@@ -346,8 +347,12 @@ DeflateChecker::Step DeflateChecker::DecodeSymbols(std::span<const std::uint8_t>
     std::size_t available = next.count;
     do {
       const Entry symbol = Lookup(literals, bits, kLengthRootBits);
-      if (symbol.bits == 0 || symbol.bits > available) {
+      if (symbol.bits == 0) {
         missing(available);
+        running = false;
+        break;
+      }
+      if (symbol.bits > available) {
         running = false;
         break;
       }
@@ -376,37 +381,33 @@ DeflateChecker::Step DeflateChecker::DecodeSymbols(std::span<const std::uint8_t>
         break;
       }
       const unsigned lengthExtra = symbol.kind & 0x0FU;
-      const std::size_t lengthBits = symbol.bits + lengthExtra;
-      if (lengthBits > available) {
-        running = false;
-        break;
-      }
-      const std::uint64_t length = symbol.value + ((bits >> symbol.bits) & Mask(lengthExtra));
-      const std::uint64_t rest = bits >> lengthBits;
+      const std::uint64_t length = symbol.value + ((bits >> (symbol.bits - lengthExtra)) & Mask(lengthExtra));
+      const std::uint64_t rest = bits >> symbol.bits;
+      const std::size_t restAvailable = available - symbol.bits;
       const Entry distance = Lookup(distances, rest, kDistanceRootBits);
-      if (distance.bits == 0 || distance.bits > available - lengthBits) {
-        missing(available - lengthBits);
+      if (distance.bits == 0) {
+        missing(restAvailable);
         running = false;
         break;
       }
       if (distance.kind == kUnusable) {
-        refuse();
+        if (restAvailable >= distance.bits) refuse();
+        running = false;
+        break;
+      }
+      if (distance.bits > restAvailable) {
         running = false;
         break;
       }
       const unsigned distanceExtra = distance.kind & 0x0FU;
-      const std::size_t unitBits = lengthBits + distance.bits + distanceExtra;
-      if (unitBits > available) {
-        running = false;
-        break;
-      }
-      const std::uint64_t offset = distance.value + ((rest >> distance.bits) & Mask(distanceExtra));
+      const std::uint64_t offset = distance.value + ((rest >> (distance.bits - distanceExtra)) & Mask(distanceExtra));
       if (offset > produced) {  // before the start of the output
         refuse();
         running = false;
         break;
       }
-      bits = rest >> (distance.bits + distanceExtra);
+      const std::size_t unitBits = symbol.bits + distance.bits;
+      bits = rest >> distance.bits;
       available -= unitBits;
       at += unitBits;
       produced += length;
