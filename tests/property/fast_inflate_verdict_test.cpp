@@ -11,6 +11,7 @@
 #include "decoding.h"
 #include "deflate_writer.h"
 #include "png/byte_source.h"
+#include "platform.h"
 #include "png/png_reader.h"
 #include "png_builder.h"
 
@@ -37,8 +38,8 @@ std::string Reading(const Bytes& file, bool forwardOnly) {
     dotsmith::png::MemorySource memory(file);
     ForwardOnlySource forward(file);
     dotsmith::png::ByteSource& source = forwardOnly ? static_cast<dotsmith::png::ByteSource&>(forward) : memory;
-    bits =
-        "pixels " + std::to_string(std::hash<std::string>{}(testing_support::BitsOf(dotsmith::png::ReadPng(source))));
+    bits = "pixels " + std::to_string(std::hash<std::string>{}(
+                           testing_support::BitsOf(dotsmith::png::ReadPng(source, platform::CanReserveAddressSpace))));
   });
   return line == testing_support::kNoFailure ? bits : line;
 }
