@@ -15,9 +15,9 @@ namespace dotsmith::png {
 namespace {
 
 #if DOTSMITH_FAST_INFLATE
-// Below this much output zlib alone is quicker: the fast inflater's state
-// and tables cost more than it saves.
-constexpr std::uint64_t kFastInflateFrom = std::uint64_t{1} << 16;
+// Below this much output zlib alone is quicker: the checker beside ISA-L
+// pays only on a core of its own, and a thread only pays from here on.
+constexpr std::uint64_t kFastInflateFrom = BackgroundChecker::kThreadFrom;
 #endif
 
 // zlib's result after a call that left rows incomplete.

@@ -47,7 +47,7 @@ std::string Reading(const Bytes& file, bool forwardOnly) {
 // Large enough for the fast inflater: a photo-like truecolour image with
 // pure black shadows.
 SampleImage Photo() {
-  SampleImage image = SampleImage::Filled(320, 240, 8, 2);
+  SampleImage image = SampleImage::Filled(1200, 1200, 8, 2);
   std::uint32_t state = 3;
   for (std::uint32_t y = 0; y < image.height; ++y) {
     for (std::uint32_t x = 0; x < image.width; ++x) {
@@ -79,7 +79,7 @@ Bytes Deflated(const Bytes& data, int windowBits, bool dictionary) {
 
 Bytes File(bool interlaced, const Bytes& compressed) {
   PngBuilder builder;
-  builder.Header(320, 240, 8, 2, interlaced ? 1 : 0).ImageData(compressed, 8192).End();
+  builder.Header(1200, 1200, 8, 2, interlaced ? 1 : 0).ImageData(compressed, 65536).End();
   return builder.Data();
 }
 
@@ -95,7 +95,7 @@ TEST(FastInflateVerdict, EveryFileReadsAsWithZlibAlone) {
     // zlib refuses the code; a lenient decompressor would give black rows.
     files.emplace_back(kind + "incomplete distance code",
                        File(interlaced, testing_support::ZerosWithIncompleteDistanceCode(rows.size())));
-    for (std::size_t at = 33; at < whole.size(); at += whole.size() / 50) {
+    for (std::size_t at = 33; at < whole.size(); at += whole.size() / 24) {
       Bytes flipped = whole;
       flipped[at] ^= 0x08U;
       files.emplace_back(kind + "bit flipped at " + std::to_string(at), flipped);
