@@ -123,7 +123,7 @@ bool IsKeyword(std::string_view text) {
 
 }  // namespace
 
-bool IsCIdentifier(std::string_view text) {
+bool IsCIdentifier(const std::string& text) {
   if (text.empty() || (text.front() >= '0' && text.front() <= '9')) return false;
   const bool allowed = std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

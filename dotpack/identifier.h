@@ -9,7 +9,7 @@ namespace dotpack {
 
 // Letters, digits and underscores, not beginning with a digit, and not a
 // keyword of C or C++.
-bool IsCIdentifier(std::string_view text);
+bool IsCIdentifier(const std::string& text);
 
 // The file name (extension removed) as an identifier: every run of
 // characters that cannot stand in one, underscores included, becomes one
