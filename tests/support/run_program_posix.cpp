@@ -7,9 +7,27 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "file_handle.h"
 #include "run_program.h"
 
 namespace testing_support {
+namespace {
+
+using platform::FileHandle;
+
+struct Pipe {
+  FileHandle read;
+  FileHandle write;
+};
+
+// Both ends closed with the object, also when a later pipe or the fork fails.
+Pipe OpenPipe() {
+  std::array<int, 2> ends{};
+  if (::pipe(ends.data()) != 0) throw std::runtime_error("pipe");
+  return {FileHandle(ends[0]), FileHandle(ends[1])};
+}
+
+}  // namespace
 
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory) {
@@ -18,32 +36,35 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::function<void()>& beforeStart) {
-  std::array<int, 2> outPipe{};
-  std::array<int, 2> errPipe{};
-  if (::pipe(outPipe.data()) != 0 || ::pipe(errPipe.data()) != 0) throw std::runtime_error("pipe");
+  Pipe outPipe = OpenPipe();
+  Pipe errPipe = OpenPipe();
 
   std::vector<std::string> argv{program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
 
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
-    ::dup2(outPipe[1], STDOUT_FILENO);
-    ::dup2(errPipe[1], STDERR_FILENO);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+    ::dup2(outPipe.write.Get(), STDOUT_FILENO);
+    ::dup2(errPipe.write.Get(), STDERR_FILENO);
+    for (FileHandle* end : {&outPipe.read, &outPipe.write, &errPipe.read, &errPipe.write})
+      *end = FileHandle(platform::NoHandle());
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     beforeStart();
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  // Only the child writes: the reads below end when it has finished.
+  outPipe.write = FileHandle(platform::NoHandle());
+  errPipe.write = FileHandle(platform::NoHandle());
 
   ProgramResult result;
-  std::array<pollfd, 2> streams{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
+  std::array<FileHandle*, 2> readers{&outPipe.read, &errPipe.read};
+  std::array<pollfd, 2> streams{{{outPipe.read.Get(), POLLIN, 0}, {errPipe.read.Get(), POLLIN, 0}}};
   std::array<std::string*, 2> targets{&result.out, &result.err};
   int open = 2;
   while (open > 0) {
@@ -55,7 +76,7 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
       if (got > 0) {
         targets[i]->append(buffer.data(), static_cast<std::size_t>(got));
       } else {
-        ::close(streams[i].fd);
+        *readers[i] = FileHandle(platform::NoHandle());
         streams[i].fd = -1;
         --open;
       }

@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 // size can count. Only its first rows are present; the pixel store (536 MB)
 // may be refused on a 32-bit system, but nothing may wrap around.
 TEST(ReaderFailure, LargestHeaderWithFewRowsCountsItsSizesWithoutOverflow) {
-  const Bytes rows(3 * (65535 * 8 + 1), 0);
+  const Bytes rows(std::size_t{3} * (65535 * 8 + 1), 0);
   const Bytes file = PngBuilder().Header(65535, 65535, 16, 6).ImageData(testing_support::Compress(rows)).End().Data();
   const std::string verdict = DecodeVerdict(file);
   const std::string outOfMemory = "EPNGOutMemory: ";

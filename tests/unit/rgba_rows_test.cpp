@@ -53,7 +53,8 @@ Bytes BitsOfRgba(const std::vector<Bytes>& rows, std::uint32_t width) {
   for (const Bytes& row : rows) {
     Bytes packed((width + 7) / 8, 0);
     for (std::uint32_t x = 0; x < width; ++x) {
-      if ((row[4 * x] | row[4 * x + 1] | row[4 * x + 2]) != 0)
+      const std::size_t pixel = std::size_t{4} * x;
+      if ((row[pixel] | row[pixel + 1] | row[pixel + 2]) != 0)
         packed[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     bits.insert(bits.end(), packed.begin(), packed.end());
