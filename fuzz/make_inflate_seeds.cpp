@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "png_builder.h"
+
 namespace {
 
 std::vector<std::uint8_t> Content(int kind, std::size_t size) {
@@ -34,25 +36,6 @@ std::vector<std::uint8_t> Content(int kind, std::size_t size) {
   return bytes;
 }
 
-std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& input, int level, int strategy, int windowBits,
-                                   bool dictionary) {
-  z_stream stream{};
-  deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy);
-  if (dictionary) {
-    static const Bytef kDictionary[] = "image data";
-    deflateSetDictionary(&stream, kDictionary, sizeof kDictionary);
-  }
-  std::vector<std::uint8_t> output(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
-  stream.next_in = const_cast<Bytef*>(input.data());
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = output.data();
-  stream.avail_out = static_cast<uInt>(output.size());
-  deflate(&stream, Z_FINISH);
-  output.resize(stream.total_out);
-  deflateEnd(&stream);
-  return output;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +55,9 @@ int main(int argc, char** argv) {
           for (const int windowBits : {15, 10}) {
             for (const bool dictionary : {false, true}) {
               if ((windowBits != 15 || dictionary) && (level != 6 || strategy != Z_DEFAULT_STRATEGY)) continue;
-              const auto stream = Compress(content, level, strategy, windowBits, dictionary);
+              const auto stream = testing_support::Compress(
+                  content, level, strategy, windowBits,
+                  dictionary ? testing_support::Bytes{'i', 'm', 'a', 'g', 'e'} : testing_support::Bytes{});
               const auto limit = static_cast<std::uint32_t>(size - 1);
               std::vector<std::uint8_t> seed = {
                   static_cast<std::uint8_t>(count % 3 == 0 ? 0 : count), static_cast<std::uint8_t>(count % 6),

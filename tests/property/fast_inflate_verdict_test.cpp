@@ -59,24 +59,6 @@ SampleImage Photo() {
   return image;
 }
 
-Bytes Deflated(const Bytes& data, int windowBits, bool dictionary) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-  if (dictionary) {
-    static const Bytef kWords[] = "rows";
-    deflateSetDictionary(&stream, kWords, sizeof kWords);
-  }
-  Bytes output(deflateBound(&stream, static_cast<uLong>(data.size())));
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = output.data();
-  stream.avail_out = static_cast<uInt>(output.size());
-  deflate(&stream, Z_FINISH);
-  output.resize(stream.total_out);
-  deflateEnd(&stream);
-  return output;
-}
-
 Bytes File(bool interlaced, const Bytes& compressed) {
   PngBuilder builder;
   builder.Header(1200, 1200, 8, 2, interlaced ? 1 : 0).ImageData(compressed, 65536).End();
@@ -88,10 +70,13 @@ TEST(FastInflateVerdict, EveryFileReadsAsWithZlibAlone) {
   for (const bool interlaced : {false, true}) {
     const Bytes rows = testing_support::Scanlines(Photo(), interlaced, testing_support::CyclingFilters());
     const std::string kind = interlaced ? "interlaced " : "";
-    const Bytes whole = File(interlaced, Deflated(rows, 15, false));
+    const Bytes whole = File(interlaced, testing_support::Compress(rows));
     files.emplace_back(kind + "whole", whole);
-    files.emplace_back(kind + "window of 1 KiB", File(interlaced, Deflated(rows, 10, false)));
-    files.emplace_back(kind + "preset dictionary", File(interlaced, Deflated(rows, 15, true)));
+    files.emplace_back(kind + "window of 1 KiB",
+                       File(interlaced, testing_support::Compress(rows, 6, Z_DEFAULT_STRATEGY, 10)));
+    files.emplace_back(
+        kind + "preset dictionary",
+        File(interlaced, testing_support::Compress(rows, 6, Z_DEFAULT_STRATEGY, 15, {'r', 'o', 'w', 's'})));
     // zlib refuses the code; a lenient decompressor would give black rows.
     files.emplace_back(kind + "incomplete distance code",
                        File(interlaced, testing_support::ZerosWithIncompleteDistanceCode(rows.size())));

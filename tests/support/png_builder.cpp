@@ -148,6 +148,27 @@ Bytes Compress(const Bytes& data, int level) {
   return out;
 }
 
+Bytes Compress(const Bytes& data, int level, int strategy, int windowBits, const Bytes& dictionary) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  if (!dictionary.empty()) {
+    deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
+  }
+  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  Bytes input = data;  // zlib's interface takes the input as writable
+  stream.next_in = input.data();
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
 Bytes BigEndian32(std::uint32_t value) {
   return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
           static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};

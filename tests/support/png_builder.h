@@ -41,6 +41,10 @@ Bytes Scanlines(const SampleImage& image, bool interlaced, const FilterChoice& f
 // A zlib stream of `data`.
 Bytes Compress(const Bytes& data, int level = 6);
 
+// A zlib stream of `data` with deflate's settings spelt out: the window is
+// written into the stream's header, and a preset dictionary is announced there.
+Bytes Compress(const Bytes& data, int level, int strategy, int windowBits, const Bytes& dictionary = {});
+
 Bytes BigEndian32(std::uint32_t value);
 
 class PngBuilder {

@@ -12,6 +12,7 @@
 #include "png/deflate_checker.h"
 #include "png/fast_inflater.h"
 #include "deflate_writer.h"
+#include "png_builder.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using dotsmith::png::DeflateChecker;
 using dotsmith::png::FastInflater;
 using testing_support::BitWriter;
 using testing_support::Bytes;
+using testing_support::Compress;
 using testing_support::DynamicBlock;
 
 // Filtered-row-like bytes: a gradient with noise and long runs of zero.
@@ -30,25 +32,6 @@ Bytes ImageLike(std::size_t size) {
     bytes[i] = (i / 4096) % 3 == 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(i / 7 + (state >> 29U));
   }
   return bytes;
-}
-
-Bytes Compress(const Bytes& input, int level, int strategy = Z_DEFAULT_STRATEGY, int windowBits = 15,
-               bool dictionary = false) {
-  z_stream stream{};
-  deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy);
-  if (dictionary) {
-    static const Bytef kWords[] = "rows";
-    deflateSetDictionary(&stream, kWords, sizeof kWords);
-  }
-  Bytes output(deflateBound(&stream, static_cast<uLong>(input.size())));
-  stream.next_in = const_cast<Bytef*>(input.data());
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = output.data();
-  stream.avail_out = static_cast<uInt>(output.size());
-  deflate(&stream, Z_FINISH);
-  output.resize(stream.total_out);
-  deflateEnd(&stream);
-  return output;
 }
 
 // zlib's verdict: the first `limit` bytes come out without complaint.
@@ -100,7 +83,7 @@ TEST(DeflateChecker, VouchesForOrdinaryStreamsOfEveryLevelAndStrategy) {
   const Bytes data = ImageLike(300000);
   for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
     for (int level = 0; level <= 9; ++level) {
-      const Bytes stream = Compress(data, level, strategy);
+      const Bytes stream = Compress(data, level, strategy, 15);
       for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}, std::size_t{65535}}) {
         EXPECT_TRUE(CheckerVouches(stream, data.size(), piece))
             << "strategy " << strategy << ", level " << level << ", pieces of " << piece;
@@ -252,12 +235,12 @@ TEST(FastInflater, LeavesToZlibWhatOnlyZlibJudges) {
     const char* name;
     Bytes stream;
   };
-  const Bytes whole = Compress(data, 6);
+  const Bytes whole = Compress(data);
   Bytes wrongCheck = whole;
   wrongCheck[1] ^= 1U;
   const Case cases[] = {
       {"a window of 1 KiB", Compress(data, 6, Z_DEFAULT_STRATEGY, 10)},
-      {"a preset dictionary", Compress(data, 6, Z_DEFAULT_STRATEGY, 15, true)},
+      {"a preset dictionary", Compress(data, 6, Z_DEFAULT_STRATEGY, 15, {'r', 'o', 'w', 's'})},
       {"a header failing its check", wrongCheck},
       {"an incomplete code", testing_support::ZerosWithIncompleteDistanceCode(data.size())},
       {"a stream cut short", Bytes(whole.begin(), whole.begin() + 1000)},

@@ -99,23 +99,6 @@ Bytes Stored() {
   return testing_support::Compress(kRows, 0);
 }
 
-Bytes WithPresetDictionary(const Bytes& data) {
-  z_stream stream{};
-  deflateInit(&stream, 6);
-  const Bytes dictionary{1, 2, 3, 4, 5, 6, 7, 8};
-  deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
-  Bytes out(256);
-  Bytes input = data;
-  stream.next_in = input.data();
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 struct Row {
   const char* fault;
   std::function<Bytes()> file;
@@ -380,7 +363,13 @@ INSTANTIATE_TEST_SUITE_P(
               return WithHeader().ChunkWithCrc("IDAT", data, testing_support::Crc32("IDAT", good)).End().Data();
             },
             kZlibError + "data error (-3)"},
-        Row{"preset dictionary", [] { return WithHeader().ImageData(WithPresetDictionary(kRows)).End().Data(); },
+        Row{"preset dictionary",
+            [] {
+              return WithHeader()
+                  .ImageData(testing_support::Compress(kRows, 6, Z_DEFAULT_STRATEGY, 15, {1, 2, 3, 4, 5, 6, 7, 8}))
+                  .End()
+                  .Data();
+            },
             kZlibError + "need dictionary (2)"},
         Row{"wrong Adler-32 with complete rows",
             [] {
