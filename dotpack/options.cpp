@@ -30,26 +30,26 @@ enum class Id {
   Count
 };
 
-struct Spec {
+struct LongOption {
   std::string_view name;
   Id id;
   bool takesValue;
 };
 
-constexpr auto kSpecs = std::to_array<Spec>({{"threshold", Id::Threshold, true},
-                                             {"alpha-over", Id::AlphaOver, true},
-                                             {"dither", Id::Dither, true},
-                                             {"invert", Id::Invert, false},
-                                             {"layout", Id::Layout, true},
-                                             {"bit-order", Id::BitOrder, true},
-                                             {"format", Id::Format, true},
-                                             {"storage", Id::Storage, true},
-                                             {"name", Id::Name, true},
-                                             {"header", Id::Header, false},
-                                             {"preview", Id::Preview, false},
-                                             {"output", Id::Output, true},
-                                             {"help", Id::Help, false},
-                                             {"version", Id::Version, false}});
+constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Threshold, true},
+                                                         {"alpha-over", Id::AlphaOver, true},
+                                                         {"dither", Id::Dither, true},
+                                                         {"invert", Id::Invert, false},
+                                                         {"layout", Id::Layout, true},
+                                                         {"bit-order", Id::BitOrder, true},
+                                                         {"format", Id::Format, true},
+                                                         {"storage", Id::Storage, true},
+                                                         {"name", Id::Name, true},
+                                                         {"header", Id::Header, false},
+                                                         {"preview", Id::Preview, false},
+                                                         {"output", Id::Output, true},
+                                                         {"help", Id::Help, false},
+                                                         {"version", Id::Version, false}});
 
 template <class Enum>
 struct Choice {
@@ -96,13 +96,13 @@ std::optional<UsageError> Pick(const std::array<Choice<Enum>, N>& choices, std::
 }
 
 // The long option that `name` is, or abbreviates without ambiguity.
-std::variant<const Spec*, UsageError> FindLong(std::string_view name, std::string_view written) {
-  const Spec* found = nullptr;
-  for (const Spec& spec : kSpecs) {
-    if (spec.name == name) return &spec;
-    if (spec.name.starts_with(name)) {
+std::variant<const LongOption*, UsageError> FindLong(std::string_view name, std::string_view written) {
+  const LongOption* found = nullptr;
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return &option;
+    if (option.name.starts_with(name)) {
       if (found != nullptr) return UsageError{"option '" + std::string(written) + "' is ambiguous"};
-      found = &spec;
+      found = &option;
     }
   }
   if (found == nullptr) return UsageError{"unrecognized option '" + std::string(written) + "'"};
@@ -147,15 +147,15 @@ private:
     const std::string name = Narrow(body.substr(0, equals));
     const auto found = FindLong(name, "--" + name);
     if (const auto* error = std::get_if<UsageError>(&found)) return *error;
-    const Spec& spec = *std::get<const Spec*>(found);
-    const std::string written = "--" + std::string(spec.name);
-    if (!spec.takesValue) {
+    const LongOption& option = *std::get<const LongOption*>(found);
+    const std::string written = "--" + std::string(option.name);
+    if (!option.takesValue) {
       if (equals != View::npos) return UsageError{"option '" + written + "' doesn't allow an argument"};
-      return Apply(spec.id, {});
+      return Apply(option.id, {});
     }
-    if (equals != View::npos) return Apply(spec.id, body.substr(equals + 1));
+    if (equals != View::npos) return Apply(option.id, body.substr(equals + 1));
     if (i + 1 >= arguments.size()) return UsageError{"option '" + written + "' requires an argument"};
-    return Apply(spec.id, arguments[++i]);
+    return Apply(option.id, arguments[++i]);
   }
 
   // Only -o is short; its value follows at once ("-oFILE") or as the next argument.
