@@ -27,11 +27,11 @@ void ProcessPNG(const platform::NativeString& path) {
   output.Write(SizeLine(image.Width(), image.Height()));
   output.Write(DeclarationLine(declaredName, rowValues * image.Height()));
 
-  for (std::uint32_t y = 0; y < image.Height(); ++y) {
-    const std::span<const std::uint8_t> row = image.Row(y);
-    output.AppendFormatted(RowBlockCapacity(row.size()),
-                           [row](std::span<char> room) { return FormatRowBlock(row, room); });
-  }
+  const TextPieces rowBlocks{image.Height(), RowBlockCapacity(image.Stride()),
+                             [&image](std::size_t y, std::span<char> room) {
+                               return FormatRowBlock(image.Row(static_cast<std::uint32_t>(y)), room);
+                             }};
+  output.AppendPieces(rowBlocks);
   output.Write(kClosingLine);
   output.Close();
 }

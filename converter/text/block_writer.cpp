@@ -4,8 +4,11 @@
 #include <cassert>
 #include <cstring>
 #include <cwchar>
+#include <new>
+#include <system_error>
 
 #include "failures.h"
+#include "in_turn_writer.h"
 
 namespace dotsmith {
 
@@ -25,14 +28,8 @@ void BlockWriter::Create() {
 }
 
 void BlockWriter::FlushBlocks(std::size_t count) {
-  const platform::WriteResult result = file_->Write(std::string_view(batch_.data(), count));
-  written_ += result.written;
-  if (result.error != 0) {
-    // Only whole blocks count as handed to the file before the failure.
-    const std::uint64_t whole = written_ - written_ % kBlockSize;
-    if (whole != written_) file_->Truncate(whole);
-    Fail(result.error);
-  }
+  const platform::ErrorCode error = WriteBlocks(*file_, std::string_view(batch_.data(), count), written_);
+  if (error != 0) Fail(error);
   std::memmove(batch_.data(), batch_.data() + count, used_ - count);
   used_ -= count;
 }
@@ -64,6 +61,33 @@ void BlockWriter::Commit(std::size_t size) {
   assert(size <= batch_.size() - used_);
   used_ += size;
   if (used_ == batch_.size()) FlushBlocks(used_);
+}
+
+void BlockWriter::AppendPieces(const TextPieces& pieces) {
+  const bool large = pieces.capacity > 0 && pieces.count >= (kInTurnsFrom + pieces.capacity - 1) / pieces.capacity;
+  if (large && AppendInTurns(pieces)) return;
+  for (std::size_t i = 0; i < pieces.count; ++i) {
+    AppendFormatted(pieces.capacity, [&](std::span<char> room) { return pieces.format(i, room); });
+  }
+}
+
+bool BlockWriter::AppendInTurns(const TextPieces& pieces) {
+  // What goes in front of the pieces is less than a block.
+  if (used_ >= kBlockSize) FlushBlocks(used_ - used_ % kBlockSize);
+  InTurnOutcome outcome{};
+  try {
+    // Chunks of a MiB: large writes cost the system least, and most of each is still
+    // in the cache of the core that formatted it when it is written.
+    outcome = WriteInTurns(*file_, written_, batch_.span(), used_, pieces, std::size_t{1024} << 10);
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  written_ = outcome.written;
+  used_ = outcome.carried;
+  if (outcome.error != 0) Fail(outcome.error);
+  return true;
 }
 
 void BlockWriter::Close() {

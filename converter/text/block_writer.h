@@ -3,7 +3,8 @@
 // EInOutError at the end of the write in which it happened, after which the
 // file holds exactly the whole blocks handed to it before the failure.
 // Blocks are collected and reach the system in large batches; that is not
-// observable, as a batch that fails is cut back to its whole blocks.
+// observable, as a batch that fails is cut back to its whole blocks. A long
+// text of pieces is formatted and written by two threads in turn.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,16 @@
 #include <span>
 #include <string_view>
 
+#include "block_file.h"
 #include "platform.h"
 #include "png/uninitialised_buffer.h"
+#include "text_pieces.h"
 
 namespace dotsmith {
 
 class BlockWriter {
 public:
-  static constexpr std::size_t kBlockSize = 128;
+  static constexpr std::size_t kBlockSize = kTextBlockSize;
   // Longest output path, in UTF-16 code units, that the writer accepts.
   static constexpr std::size_t kMaxPathLength = 259;
 
@@ -35,13 +38,21 @@ public:
   void AppendFormatted(std::size_t capacity, Format format) {
     Commit(format(Reserve(capacity)));
   }
+  // Writes the pieces in order; from kInTurnsFrom bytes of room for them
+  // on, two threads format and write them.
+  void AppendPieces(const TextPieces& pieces);
   void Close();
+
+  // Below this much text, a second thread costs more than it saves.
+  static constexpr std::uint64_t kInTurnsFrom = std::uint64_t{4} << 20;
 
 private:
   [[noreturn]] void Fail(platform::ErrorCode code) const;
   void FlushBlocks(std::size_t count);
   std::span<char> Reserve(std::size_t size);
   void Commit(std::size_t size);
+  // False, with nothing written, when the system has no thread or memory for it.
+  bool AppendInTurns(const TextPieces& pieces);
 
   platform::NativeString path_;
   std::optional<platform::OutputFile> file_;

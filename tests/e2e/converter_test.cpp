@@ -82,6 +82,40 @@ TEST_F(Converter, RowLayoutAcrossWidths) {
             "// size: 12x2\r\nunsigned char twelve[4] = {\r\n0x01, 0xF0, \r\n0x01, 0xF0, \r\n};\r\n");
 }
 
+// The C text of an image, made by the layout's rules one value at a time.
+std::string LaidOutText(const std::string& name, std::uint32_t width, std::uint32_t height,
+                        const std::function<bool(std::uint32_t, std::uint32_t)>& set) {
+  const std::uint32_t rowValues = (width + 7) / 8;
+  std::string text = "// size: " + std::to_string(width) + "x" + std::to_string(height) + "\r\nunsigned char " + name +
+                     "[" + std::to_string(std::uint64_t{rowValues} * height) + "] = {\r\n";
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::size_t onLine = 0;
+    for (std::uint32_t k = 0; k < rowValues; ++k) {
+      unsigned value = 0;
+      for (std::uint32_t x = k * 8; x < k * 8 + 8; ++x) value = value << 1U | (x < width && set(x, y) ? 1U : 0U);
+      if (onLine > 0) text += ", ";
+      text += {'0', 'x', kDigits[value >> 4U], kDigits[value & 15U]};
+      if (++onLine == 32) {
+        text += ",\r\n";
+        onLine = 0;
+      }
+    }
+    text += onLine > 0 ? ", \r\n" : "\r\n";
+  }
+  return text + "};\r\n";
+}
+
+// Rows of 256 values take 1556 bytes of room each: from 2696 rows on, their
+// text is long enough for two threads to format and write it.
+TEST_F(Converter, LongTextIsTheSameWhenTwoThreadsWriteIt) {
+  const auto pattern = [](std::uint32_t x, std::uint32_t y) { return (x * 5 + y * 3) % 7 < 3 || x == y % 2048; };
+  for (const std::uint32_t height : {2695U, 2696U}) {
+    const std::string name = "rows" + std::to_string(height);
+    EXPECT_EQ(Convert(name, GreyImage(2048, height, pattern)), LaidOutText(name, 2048, height, pattern));
+  }
+}
+
 TEST_F(Converter, InterlacedAndPlainGiveTheSameFile) {
   SampleImage image = SampleImage::Filled(37, 23, 8, 2, 0);
   for (std::uint32_t y = 0; y < 23; ++y)

@@ -61,6 +61,15 @@ Bytes LargeImage() {
   return PngBuilder::Encode(image);
 }
 
+// An image whose text, about 4.6 MB, is long enough for two threads to
+// format and write it in turns.
+Bytes LongTextImage() {
+  SampleImage image = SampleImage::Filled(2048, 3000, 1, 0, 0);
+  for (std::uint32_t y = 0; y < 3000; ++y)
+    for (std::uint32_t x = 0; x < 2048; ++x) image.At(x, y) = (x * 5 + y * 3) % 7 < 3 ? 1 : 0;
+  return PngBuilder::Encode(image);
+}
+
 class FailureReport : public ::testing::Test {
 protected:
   FailureReport() {
@@ -216,6 +225,19 @@ TEST_F(FailureReport, FailedWriteLeavesTheWholeBlocksHandedBeforeIt) {
   // Writes beyond 1000 bytes fail; the block that crossed the limit is dropped.
   ExpectFailureLine(Run({"art.png"}, [] { LimitFileSize(1000); }), "EInOutError: I/O error 223\r\n");
   EXPECT_EQ(testing_support::ReadFile(File("art.c")), full.substr(0, 896));
+}
+
+TEST_F(FailureReport, FailedWriteInALongTextLeavesTheWholeBlocksHandedBeforeIt) {
+  const Bytes png = LongTextImage();
+  const std::string full = FullText("long", png);
+  ASSERT_GT(full.size(), std::size_t{4} << 20);
+  Write("long.png", png);
+  // Early in the text, in its middle, and in the last block, which the close hands over.
+  for (const std::size_t limit : {(std::size_t{1} << 20) + 77, (std::size_t{3} << 20) + 1000, full.size() - 1}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    ExpectFailureLine(Run({"long.png"}, [limit] { LimitFileSize(limit); }), "EInOutError: I/O error 223\r\n");
+    EXPECT_EQ(testing_support::ReadFile(File("long.c")), full.substr(0, limit / 128 * 128));
+  }
 }
 
 TEST_F(FailureReport, FullFileSystemLeavesTheWholeBlocksHandedBeforeIt) {

@@ -12,13 +12,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exceptions.h"
 #include "posix/errno_codes.h"
 #include "run_program.h"
 #include "text/block_writer.h"
+#include "text/in_turn_writer.h"
 
 namespace {
 
@@ -57,6 +60,22 @@ std::optional<platform::ErrorCode> WriteAll(const std::filesystem::path& path, c
     return failure.ErrorCode;
   }
   return std::nullopt;
+}
+
+// The pieces of `text`, of lengths that vary up to `capacity`, so that chunks
+// end anywhere within a block.
+dotsmith::TextPieces PiecesOf(const std::string& text, std::size_t capacity) {
+  auto starts = std::make_shared<std::vector<std::size_t>>();
+  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+    starts->push_back(at);
+    at += std::min(text.size() - at, i * 37 % capacity + 1);
+  }
+  starts->push_back(text.size());
+  return {starts->size() - 1, capacity, [&text, starts](std::size_t i, std::span<char> room) {
+            const std::size_t length = (*starts)[i + 1] - (*starts)[i];
+            std::memcpy(room.data(), text.data() + (*starts)[i], length);
+            return length;
+          }};
 }
 
 // What the file must hold afterwards when it can take `capacity` bytes.
@@ -126,6 +145,84 @@ TEST(BlockWriterBatching, FileThatTakesOnlySoManyBytesKeepsTheWholeBlocksBeforeT
       EXPECT_EQ(failure, platform::ErrorCodeFromErrno(EFBIG));
     }
     EXPECT_EQ(testing_support::ReadFile(path), Expected(text, c.capacity));
+  }
+}
+
+// The two threads that write a long text in turns keep to the same rule: a
+// limit anywhere, at a chunk's end, inside a chunk, in the text carried in,
+// leaves the whole blocks before it; the failure stops both. Without a
+// failure, the text left over is the part after the last whole block.
+TEST(BlockWriterBatching, ChunksWrittenInTurnsKeepTheWholeBlocksBeforeTheFailure) {
+  const testing_support::ScratchDirectory scratch;
+  const std::filesystem::path path = scratch.Path() / "out.c";
+  struct TurnCase {
+    std::size_t chunkBytes;
+    std::size_t capacity;
+    std::size_t carried;  // bytes already waiting, less than a block
+  };
+  constexpr TurnCase kTurnCases[] = {
+      {64, 16, 0}, {300, 100, 0}, {1000, 300, 77}, {4096, 1000, 127}, {1 << 20, 50000, 5}};
+  const std::string text = Text(40000);
+  for (const TurnCase& c : kTurnCases) {
+    const std::string carriedIn = text.substr(0, c.carried);
+    const std::string rest = text.substr(c.carried);
+    const dotsmith::TextPieces pieces = PiecesOf(rest, c.capacity);
+    const std::size_t whole = text.size() / kBlock * kBlock;
+    for (const std::size_t limit : {std::size_t{0}, kBlock - 1, c.chunkBytes + 1, text.size() / 2, whole - 1, whole}) {
+      SCOPED_TRACE("chunk " + std::to_string(c.chunkBytes) + ", capacity " + std::to_string(c.capacity) + ", limit " +
+                   std::to_string(limit));
+      std::string carry = carriedIn + std::string(kBlock - c.carried, '\0');
+      dotsmith::InTurnOutcome outcome{};
+      {
+        platform::ErrorCode error = 0;
+        std::optional<platform::OutputFile> file = platform::OutputFile::Create(path.native(), error);
+        ASSERT_TRUE(file.has_value());
+        const FileSizeLimit fileLimit(limit);
+        outcome = dotsmith::WriteInTurns(*file, 0, std::span(carry), c.carried, pieces, c.chunkBytes);
+        (void)file->Close();
+      }
+      if (whole > limit) {
+        EXPECT_EQ(outcome.error, platform::ErrorCodeFromErrno(EFBIG));
+        EXPECT_EQ(testing_support::ReadFile(path), text.substr(0, limit / kBlock * kBlock));
+      } else {
+        EXPECT_EQ(outcome.error, 0U);
+        EXPECT_EQ(outcome.written, whole);
+        EXPECT_EQ(testing_support::ReadFile(path), text.substr(0, whole));
+        EXPECT_EQ(carry.substr(0, outcome.carried), text.substr(whole));
+      }
+    }
+  }
+}
+
+// Through the writer: a text long enough for two threads, after header
+// lines that leave a part of a block, failing in its middle or not at all.
+TEST(BlockWriterBatching, LongTextOfPiecesKeepsTheWholeBlocksBeforeTheFailure) {
+  const testing_support::ScratchDirectory scratch;
+  const std::filesystem::path path = scratch.Path() / "out.c";
+  const std::string header = Text(300);
+  const std::string body = Text(dotsmith::BlockWriter::kInTurnsFrom + 3000);
+  const std::string closing = "};\r\n";
+  const std::string text = header + body + closing;
+  for (const std::size_t limit : {std::size_t{200}, std::size_t{3 << 20} + 77, text.size() - 3, text.size()}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    std::optional<platform::ErrorCode> failure;
+    try {
+      const FileSizeLimit fileLimit(limit);
+      dotsmith::BlockWriter file(path.native());
+      file.Create();
+      file.Write(header);
+      file.AppendPieces(PiecesOf(body, 7000));
+      file.Write(closing);
+      file.Close();
+    } catch (const dotsmith::EInOutError& error) {
+      failure = error.ErrorCode;
+    }
+    if (text.size() <= limit) {
+      EXPECT_FALSE(failure.has_value());
+    } else {
+      EXPECT_EQ(failure, platform::ErrorCodeFromErrno(EFBIG));
+    }
+    EXPECT_EQ(testing_support::ReadFile(path), Expected(text, limit));
   }
 }
 
