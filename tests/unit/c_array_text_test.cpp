@@ -53,6 +53,28 @@ TEST(CArrayText, ValuesAreTwoUpperCaseHexDigits) {
   EXPECT_EQ(text, "0xC1, 0x0F, 0xFF, 0x08, 0xA0, \r\n");
 }
 
+// Values from all over the range, at every place of a line and of the
+// groups of values formatted together, in rows of every length up to three lines.
+TEST(CArrayText, RowBlocksOfEveryLength) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (std::size_t count = 0; count <= 3 * dotsmith::kValuesPerLine + 9; ++count) {
+    for (std::size_t first = 0; first < 256; first += 13) {
+      std::vector<std::uint8_t> values(count);
+      std::string expected;
+      for (std::size_t i = 0; i < count; ++i) {
+        values[i] = static_cast<std::uint8_t>(first + i * 7);
+        expected += {'0', 'x', kDigits[values[i] >> 4U], kDigits[values[i] & 15U]};
+        expected += (i + 1) % dotsmith::kValuesPerLine == 0 ? ",\r\n" : ", ";
+      }
+      // After ", " or after a full line's break, which leaves an empty line.
+      expected += "\r\n";
+      std::string text;
+      dotsmith::AppendRowBlock(values, text);
+      ASSERT_EQ(text, expected) << count << " values from " << first;
+    }
+  }
+}
+
 // A row too long for its text to be addressed is refused, not sized short.
 TEST(CArrayText, RowBlockCapacityRefusesACountItCannotSize) {
   const std::size_t most = std::numeric_limits<std::size_t>::max();
