@@ -38,6 +38,12 @@ else()
   # dpkg-shlibdeps reads the programs' shared libraries (libc6, libstdc++6,
   # zlib1g, ...) so the package names exactly what it needs.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(DOTSMITH_FAST_INFLATE)
+    # Dotsmith loads ISA-L (libisal.so.2) only when a large image needs it,
+    # which dpkg-shlibdeps cannot see: its package is named here, from the
+    # version that has the functions the reader loads.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libisal2 (>= 2.19.0)")
+  endif()
 endif()
 
 include(CPack)

@@ -115,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Inflater zlib;
   const Outcome expected = Run(zlib, stream, feeding);
-  dotsmith::png::FastInflater fast(feeding.outputLimit);
+  const dotsmith::png::IsalLibrary* isal = dotsmith::png::SystemIsal();
+  if (isal == nullptr) Finding("ISA-L cannot be loaded");
+  dotsmith::png::FastInflater fast(*isal, feeding.outputLimit);
   Outcome actual = Run(fast, stream, feeding);
   if (actual.complete && !fast.Confirms()) {
     actual.complete = false;

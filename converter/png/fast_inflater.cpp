@@ -19,9 +19,9 @@ bool LeftToIsal(const std::array<std::uint8_t, 2>& header) noexcept {
 
 }  // namespace
 
-FastInflater::FastInflater(std::uint64_t outputLimit)
-    : state_(std::make_unique_for_overwrite<inflate_state>()), checker_(outputLimit) {
-  isal_inflate_init(state_.get());
+FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit)
+    : isal_(isal), state_(std::make_unique_for_overwrite<inflate_state>()), checker_(outputLimit) {
+  isal_.InflateInit(state_.get());
   state_->crc_flag = ISAL_DEFLATE;  // the zlib header is read here, and the check value never counts
 }
 
@@ -53,7 +53,7 @@ Inflater::Result FastInflater::Inflate(std::span<std::uint8_t> output) {
   state_->next_out = output.data();
   state_->avail_out = static_cast<std::uint32_t>(std::min(output.size(), kMaxOutput));
   const std::uint32_t before = state_->avail_out;
-  const int result = isal_inflate(state_.get());
+  const int result = isal_.Inflate(state_.get());
   const std::size_t produced = before - state_->avail_out;
   // An end before the rows are complete is a failure, and failures are zlib's to judge.
   const bool ended = state_->block_state == ISAL_BLOCK_FINISH || state_->block_state == ISAL_BLOCK_INPUT_DONE;

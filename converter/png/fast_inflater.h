@@ -10,6 +10,7 @@
 
 #include "background_checker.h"
 #include "inflater.h"
+#include "isal_library.h"
 
 struct inflate_state;
 
@@ -20,8 +21,9 @@ public:
   // Not one of zlib's results: decode again from the start with zlib.
   static constexpr int kGaveUp = 100;
 
-  // `outputLimit`: the bytes the rows need; nothing after them is judged.
-  explicit FastInflater(std::uint64_t outputLimit);
+  // Inflates through `isal`, which must outlive it. `outputLimit`: the bytes
+  // the rows need; nothing after them is judged.
+  FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit);
   ~FastInflater();
   FastInflater(const FastInflater&) = delete;
   FastInflater& operator=(const FastInflater&) = delete;
@@ -40,6 +42,7 @@ public:
   [[nodiscard]] bool Confirms();
 
 private:
+  const IsalLibrary& isal_;
   std::unique_ptr<inflate_state> state_;
   BackgroundChecker checker_;
   std::array<std::uint8_t, 2> header_{};  // the zlib header, taken before the deflate data

@@ -42,12 +42,17 @@ ImageDataRowsOf<AnInflater>::ImageDataRowsOf(IdatStream& input, const ImageHeade
   // never inflated, so any IDAT content is accepted.
   if (cursor_.Done()) return;
   window_.emplace(windowSize, cursor_.LongestRow(), cursor_.TotalBytes());
-  if constexpr (std::is_same_v<AnInflater, Inflater>) {
-    inflater_.emplace();
-  } else {
-    inflater_.emplace(cursor_.TotalBytes());
-  }
+  if constexpr (std::is_same_v<AnInflater, Inflater>) inflater_.emplace();
 }
+
+#if DOTSMITH_FAST_INFLATE
+template <>
+ImageDataRowsOf<FastInflater>::ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
+                                               const IsalLibrary& isal)
+    : ImageDataRowsOf(input, header, windowSize) {
+  if (!cursor_.Done()) inflater_.emplace(isal, cursor_.TotalBytes());
+}
+#endif
 
 template <class AnInflater>
 std::optional<typename ImageDataRowsOf<AnInflater>::Row> ImageDataRowsOf<AnInflater>::Next() {
@@ -112,15 +117,23 @@ bool Decode(ImageDataRowsOf<AnInflater>& rows, UnfilteredRowSink& sink) {
   return !rows.GaveUp();
 }
 
+void DecodeWithZlib(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
+  ImageDataRows rows(input, header, windowSize);
+  Decode(rows, sink);
+}
+
 #if DOTSMITH_FAST_INFLATE
 // The fast inflater, where it may be tried: zlib can take over from the
 // start (the file can go back, the sink can forget), and the image is big
 // enough to gain. Any failure on the way is zlib's to judge, from the start.
-bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
+bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink,
+                IsalLoader loadIsal) {
   if (!sink.CanStartAgain() || PassCursor(header).TotalBytes() < kFastInflateFrom || !input.Rewind()) return false;
+  const IsalLibrary* isal = loadIsal();
+  if (isal == nullptr) return false;
   bool decoded = false;
   try {
-    ImageDataRowsOf<FastInflater> rows(input, header, windowSize);
+    ImageDataRowsOf<FastInflater> rows(input, header, windowSize, *isal);
     decoded = Decode(rows, sink);
   } catch (const Fault&) {
   } catch (const std::bad_alloc&) {
@@ -137,12 +150,19 @@ bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t window
 
 }  // namespace
 
+#if DOTSMITH_FAST_INFLATE
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink,
+                     IsalLoader loadIsal) {
+  if (!DecodeFast(input, header, windowSize, sink, loadIsal)) DecodeWithZlib(input, header, windowSize, sink);
+}
+#endif
+
 void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
 #if DOTSMITH_FAST_INFLATE
-  if (DecodeFast(input, header, windowSize, sink)) return;
+  DecodeImageData(input, header, windowSize, sink, SystemIsal);
+#else
+  DecodeWithZlib(input, header, windowSize, sink);
 #endif
-  ImageDataRows rows(input, header, windowSize);
-  Decode(rows, sink);
 }
 
 bool DecodeImageDataAgain(BufferedInput& input, const ImageDataStart& start, const ImageHeader& header,

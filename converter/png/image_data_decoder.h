@@ -17,6 +17,10 @@
 
 namespace dotsmith::png {
 
+#if DOTSMITH_FAST_INFLATE
+class IsalLibrary;
+#endif
+
 // Room the decompressor writes into: many rows at once, so zlib decodes in large strides.
 inline constexpr std::size_t kImageDataWindow = std::size_t{1} << 18;
 
@@ -30,6 +34,10 @@ public:
   // first so many passes that hold data are decoded (and room made for no more).
   ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
                   std::size_t passCount = SIZE_MAX);
+#if DOTSMITH_FAST_INFLATE
+  // The fast inflater's rows, every pass, inflated through `isal`.
+  ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize, const IsalLibrary& isal);
+#endif
 
   struct Row {
     std::size_t passIndex;  // among the passes that hold data
@@ -41,7 +49,9 @@ public:
   // IDAT chunk's check value. Raises the fault that stops the rows short.
   std::optional<Row> Next();
   // None came because the fast inflater cannot vouch for zlib's verdict.
-  [[nodiscard]] bool GaveUp() const noexcept { return gaveUp_; }
+  [[nodiscard]] bool GaveUp() const noexcept {
+    return gaveUp_;
+  }
 
 private:
   IdatStream& input_;
@@ -74,6 +84,15 @@ public:
 // last row is complete; then tests the last IDAT chunk's check value.
 // `windowSize`: see kImageDataWindow.
 void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink);
+
+#if DOTSMITH_FAST_INFLATE
+// The fast inflater's library, asked for only once an image is large enough
+// for it (SystemIsal, or a test's own); null: zlib alone.
+using IsalLoader = const IsalLibrary* (*)();
+// As above, with the fast inflater's library from `loadIsal`.
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink,
+                     IsalLoader loadIsal);
+#endif
 
 // Decodes the image data once more, from where it began in `input`'s source;
 // false when the source cannot go back there.

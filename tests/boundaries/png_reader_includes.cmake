@@ -1,13 +1,14 @@
 # The PNG reader stands alone: each of its files includes only files of its
-# own folder, the standard library, zlib (and ISA-L where the build has it)
-# and the compiler's intrinsics.
+# own folder, the standard library, zlib (and ISA-L where the build has it,
+# with the system's loader of shared libraries that brings it in) and the
+# compiler's intrinsics.
 # Usage: cmake -DREADER_DIR=<converter/png> -P png_reader_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB sources "${READER_DIR}/*.h" "${READER_DIR}/*.cpp")
 if(NOT sources)
   message(FATAL_ERROR "no reader sources in ${READER_DIR}")
 endif()
-set(allowed_system_headers zlib.h isa-l/igzip_lib.h emmintrin.h immintrin.h)
+set(allowed_system_headers zlib.h isa-l/igzip_lib.h dlfcn.h emmintrin.h immintrin.h)
 set(faults "")
 foreach(source IN LISTS sources)
   file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")

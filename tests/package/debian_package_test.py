@@ -4,7 +4,10 @@ Dotsmith converts a sample, its manual pages render, its dependencies cover
 every shared library the programs load, its changelog names its version, and
 lintian finds nothing to warn about.
 
-    debian_package_test.py PACKAGE_DIR VERSION SOURCE_DIR GROUP
+    debian_package_test.py PACKAGE_DIR VERSION SOURCE_DIR GROUP [LOADED...]
+
+LOADED: the sonames of the libraries Dotsmith loads itself when it needs
+them (not at start-up, so not among the libraries it names).
 """
 
 import gzip
@@ -20,6 +23,7 @@ from pathlib import Path
 PACKAGE_DIR = Path(sys.argv[1])
 VERSION = sys.argv[2]
 SOURCE = Path(sys.argv[3])
+LOADED = sys.argv[5:]
 sys.path.insert(0, str(SOURCE / "tools"))
 import png_file  # noqa: E402
 
@@ -64,7 +68,7 @@ class DebianPackage(unittest.TestCase):
         # Every library a program names must come from a declared package; what
         # those libraries load in turn their own packages' dependencies bring.
         for program in PROGRAMS:
-            needed = set(re.findall(r"\(NEEDED\).*\[(\S+)\]", run("readelf", "-d", self.root / program).stdout))
+            needed = self.libraries_named(self.root / program)
             self.assertTrue(needed, program)
             loaded = run("ldd", self.root / program).stdout
             # The dynamic loader is listed by its path alone.
@@ -76,6 +80,21 @@ class DebianPackage(unittest.TestCase):
                 owner = self.owning_package(Path(library))
                 self.assertIn(owner, declared, f"{program} loads {library} from {owner}")
         self.assertIn("zlib1g", declared)
+        # Loaded by name later: not named by the program, so declared by hand.
+        converter = self.root / PROGRAMS[0]
+        named = self.libraries_named(converter)
+        cached = run("ldconfig", "-p").stdout
+        for soname in LOADED:
+            self.assertNotIn(soname, named, "loaded at start-up")
+            self.assertIn(soname.encode(), converter.read_bytes(), f"Dotsmith does not load {soname}")
+            library = re.search(rf"^\s*{re.escape(soname)} \(.*x86-64.*\) => (/\S+)$", cached, re.M)
+            self.assertIsNotNone(library, f"the system has no {soname}")
+            owner = self.owning_package(Path(library.group(1)))
+            self.assertIn(owner, declared, f"Dotsmith loads {library.group(1)} from {owner}")
+
+    @staticmethod
+    def libraries_named(program):
+        return set(re.findall(r"\(NEEDED\).*\[(\S+)\]", run("readelf", "-d", program).stdout))
 
     @staticmethod
     def owning_package(library):

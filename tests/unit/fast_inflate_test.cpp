@@ -189,8 +189,15 @@ struct FastResult {
 };
 
 FastResult InflateFast(const Bytes& stream, std::size_t limit, std::size_t piece, std::size_t room) {
-  FastInflater inflater(limit);
   FastResult result;
+  // The build found the library, so this system has it.
+  const dotsmith::png::IsalLibrary* isal = dotsmith::png::SystemIsal();
+  if (isal == nullptr) {
+    ADD_FAILURE() << "ISA-L cannot be loaded";
+    result.gaveUp = true;
+    return result;
+  }
+  FastInflater inflater(*isal, limit);
   result.output.resize(limit);
   std::size_t total = 0;
   std::size_t at = 0;
