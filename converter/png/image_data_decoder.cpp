@@ -1,73 +1,35 @@
 #include "image_data_decoder.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <system_error>
-#include <type_traits>
 
 #include "fault.h"
 #include "unfilter.h"
 #if DOTSMITH_FAST_INFLATE
 #include "fast_inflater.h"
+#include "row_worker.h"
 #endif
 
 namespace dotsmith::png {
-namespace {
 
-#if DOTSMITH_FAST_INFLATE
-// Below this much output zlib alone is quicker: the checker beside ISA-L
-// pays only on a core of its own, and a thread only pays from here on.
-constexpr std::uint64_t kFastInflateFrom = BackgroundChecker::kThreadFrom;
-#endif
-
-// zlib's result after a call that left rows incomplete.
-template <class AnInflater>
-void FailForIncompleteRows(const Inflater::Result& result, const AnInflater& inflater) {
-  // A stream that ended with its chunk's data used up is one more chunk
-  // that gave too little: its check value and the next chunk decide.
-  if (result.code == Z_STREAM_END && !inflater.NeedsInput()) Fail(FaultKind::MissingMultipleIdat);
-  if (result.code == Z_MEM_ERROR) Fail(FaultKind::OutOfMemory);
-  if (result.code == Z_NEED_DICT) Fail(FaultKind::ZlibError, result.code);
-  if (result.code < 0 && !(result.code == Z_BUF_ERROR && inflater.NeedsInput()))
-    Fail(FaultKind::ZlibError, result.code);
-}
-
-}  // namespace
-
-template <class AnInflater>
-ImageDataRowsOf<AnInflater>::ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
-                                             std::size_t passCount)
+ImageDataRows::ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
+                             std::size_t passCount)
     : input_(input), cursor_(header, passCount), pixelBytes_(std::max<std::size_t>(1, BitsPerPixel(header) / 8)) {
   // An interlaced image of width 0 has no pass with pixels: its image data is
   // never inflated, so any IDAT content is accepted.
   if (cursor_.Done()) return;
   window_.emplace(windowSize, cursor_.LongestRow(), cursor_.TotalBytes());
-  if constexpr (std::is_same_v<AnInflater, Inflater>) inflater_.emplace();
+  feed_.emplace(input);
 }
 
-#if DOTSMITH_FAST_INFLATE
-template <>
-ImageDataRowsOf<FastInflater>::ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
-                                               const IsalLibrary& isal)
-    : ImageDataRowsOf(input, header, windowSize) {
-  if (!cursor_.Done()) inflater_.emplace(isal, cursor_.TotalBytes());
-}
-#endif
-
-template <class AnInflater>
-std::optional<typename ImageDataRowsOf<AnInflater>::Row> ImageDataRowsOf<AnInflater>::Next() {
-  constexpr bool kZlib = std::is_same_v<AnInflater, Inflater>;
+std::optional<ImageDataRows::Row> ImageDataRows::Next() {
   if (rowTaken_) {
     rowTaken_ = false;
     if (cursor_.Advance() && !cursor_.Done()) window_->StartPass();
   }
   if (cursor_.Done()) {
-    if constexpr (!kZlib) {
-      if (!finished_ && !inflater_->Confirms()) {
-        gaveUp_ = finished_ = true;
-        return std::nullopt;
-      }
-    }
     // Rows complete means nothing after them matters, not even a zlib error
     // in the call that completed them or the stream's own check value.
     if (!finished_) input_.Finish();
@@ -80,49 +42,75 @@ std::optional<typename ImageDataRowsOf<AnInflater>::Row> ImageDataRowsOf<AnInfla
       rowTaken_ = true;
       return Row{cursor_.PassIndex(), cursor_.CurrentPass(), cursor_.RowInPass(), row->data};
     }
-    if constexpr (!kZlib) {
-      if (lastCall_ && lastCall_->code == AnInflater::kGaveUp) {
-        gaveUp_ = finished_ = true;
-        return std::nullopt;
-      }
-    }
     // Only now, with the rows it completed taken, do zlib's complaints count.
-    if (lastCall_) FailForIncompleteRows(*lastCall_, *inflater_);
     window_->MakeRoom(cursor_.RowLength());
-    // With its room used up the decompressor may hold output back although
-    // it has taken all its input: it must not ask for the next chunk then.
-    if (inflater_->NeedsInput() && !outputFull_) {
-      const auto piece = input_.NextPiece();
-      if (piece.empty()) {
-        input_.Finish();  // the file has ended inside the image data: this fails
-        return std::nullopt;
-      }
-      inflater_->SetInput(piece);
-    }
-    const std::span<std::uint8_t> room = window_->FreeRoom();
-    lastCall_ = inflater_->Inflate(room);
-    outputFull_ = lastCall_->produced == room.size();
-    window_->Fill(lastCall_->produced);
+    const auto produced = feed_->Inflate(window_->FreeRoom());
+    if (!produced) return std::nullopt;
+    window_->Fill(*produced);
   }
 }
 
-template class ImageDataRowsOf<Inflater>;
-
 namespace {
-
-// Every row from `rows` into `sink`; false when the fast inflater gave up.
-template <class AnInflater>
-bool Decode(ImageDataRowsOf<AnInflater>& rows, UnfilteredRowSink& sink) {
-  while (const auto row = rows.Next()) sink.Row(row->pass, row->rowInPass, row->data);
-  return !rows.GaveUp();
-}
 
 void DecodeWithZlib(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
   ImageDataRows rows(input, header, windowSize);
-  Decode(rows, sink);
+  while (const auto row = rows.Next()) sink.Row(row->pass, row->rowInPass, row->data);
 }
 
 #if DOTSMITH_FAST_INFLATE
+// Below this much output zlib alone is quicker: the checker beside ISA-L
+// pays only on a core of its own, and a thread only pays from here on.
+constexpr std::uint64_t kFastInflateFrom = BackgroundChecker::kThreadFrom;
+
+// Inflates every row with the fast inflater into the worker's windows,
+// whole rows to a window; false when it gave up or the worker stopped.
+// Where it stops, the rows complete so far are handed over first: the rows
+// before a failure reach the sink before the failure counts.
+bool InflateForWorker(IdatStream& input, const ImageHeader& header, const IsalLibrary& isal, RowWorker& worker) {
+  PassCursor cursor(header);
+  InflateFeed<FastInflater> feed(input, isal, cursor.TotalBytes());
+  while (!cursor.Done()) {
+    const auto window = worker.Free();
+    if (!window) return false;
+    const std::span<std::uint8_t> rows = window->bytes.first(cursor.AdvanceWithin(window->bytes.size()));
+    std::size_t filled = 0;
+    try {
+      while (filled < rows.size()) {
+        const auto produced = feed.Inflate(rows.subspan(filled));
+        if (!produced) break;
+        filled += *produced;
+      }
+    } catch (...) {
+      worker.HandOver(*window, filled);
+      throw;
+    }
+    worker.HandOver(*window, filled);
+    if (filled < rows.size()) return false;
+  }
+  // Rows complete means nothing after them matters, as with zlib.
+  if (!feed.Decompressor().Confirms()) return false;
+  input.Finish();
+  return true;
+}
+
+// Inflating on this thread, unfiltering into `sink` on the worker's. What
+// the worker raised counts before what the inflating raised: it concerns
+// rows before.
+bool DecodeOnTwoThreads(IdatStream& input, const ImageHeader& header, std::size_t windowSize, const IsalLibrary& isal,
+                        UnfilteredRowSink& sink) {
+  RowWorker worker(header, windowSize, sink);
+  bool decoded = false;
+  std::exception_ptr failure;
+  try {
+    decoded = InflateForWorker(input, header, isal, worker);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  worker.Finish();
+  if (failure) std::rethrow_exception(failure);
+  return decoded;
+}
+
 // The fast inflater, where it may be tried: zlib can take over from the
 // start (the file can go back, the sink can forget), and the image is big
 // enough to gain. Any failure on the way is zlib's to judge, from the start.
@@ -133,8 +121,7 @@ bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t window
   if (isal == nullptr) return false;
   bool decoded = false;
   try {
-    ImageDataRowsOf<FastInflater> rows(input, header, windowSize, *isal);
-    decoded = Decode(rows, sink);
+    decoded = DecodeOnTwoThreads(input, header, windowSize, *isal, sink);
   } catch (const Fault&) {
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {  // no second thread to be had

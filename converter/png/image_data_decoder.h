@@ -10,6 +10,7 @@
 #include "idat_stream.h"
 #include "image_data_replay.h"
 #include "image_header.h"
+#include "inflate_feed.h"
 #include "inflater.h"
 #include "interlace.h"
 #include "pass_cursor.h"
@@ -24,20 +25,13 @@ class IsalLibrary;
 // Room the decompressor writes into: many rows at once, so zlib decodes in large strides.
 inline constexpr std::size_t kImageDataWindow = std::size_t{1} << 18;
 
-// The rows of every pass, unfiltered, one at a time in file order, as they
-// are inflated from `input` by `AnInflater`: zlib (ImageDataRows), or the
-// fast inflater, which may leave the stream to zlib (GaveUp).
-template <class AnInflater>
-class ImageDataRowsOf {
+// The rows of every pass, unfiltered, one at a time in file order, as zlib
+// inflates them from `input`.
+class ImageDataRows {
 public:
   // `windowSize`: see kImageDataWindow. With `passCount`, only the rows of the
   // first so many passes that hold data are decoded (and room made for no more).
-  ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
-                  std::size_t passCount = SIZE_MAX);
-#if DOTSMITH_FAST_INFLATE
-  // The fast inflater's rows, every pass, inflated through `isal`.
-  ImageDataRowsOf(IdatStream& input, const ImageHeader& header, std::size_t windowSize, const IsalLibrary& isal);
-#endif
+  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize, std::size_t passCount = SIZE_MAX);
 
   struct Row {
     std::size_t passIndex;  // among the passes that hold data
@@ -48,25 +42,16 @@ public:
   // The next row; none once the last row has gone by, after testing the last
   // IDAT chunk's check value. Raises the fault that stops the rows short.
   std::optional<Row> Next();
-  // None came because the fast inflater cannot vouch for zlib's verdict.
-  [[nodiscard]] bool GaveUp() const noexcept {
-    return gaveUp_;
-  }
 
 private:
   IdatStream& input_;
   PassCursor cursor_;
   std::size_t pixelBytes_;
   std::optional<RowWindow> window_;
-  std::optional<AnInflater> inflater_;
-  std::optional<Inflater::Result> lastCall_;  // zlib's last result, until its rows are taken
-  bool outputFull_ = false;                   // the last call stopped for want of room, not of input
-  bool rowTaken_ = false;                     // the cursor still stands on the row last returned
+  std::optional<InflateFeed<Inflater>> feed_;
+  bool rowTaken_ = false;  // the cursor still stands on the row last returned
   bool finished_ = false;
-  bool gaveUp_ = false;
 };
-
-using ImageDataRows = ImageDataRowsOf<Inflater>;
 
 // Takes each unfiltered row (filter byte excluded) in file order.
 class UnfilteredRowSink {

@@ -26,4 +26,13 @@ bool PassCursor::Advance() noexcept {
   return true;
 }
 
+std::size_t PassCursor::AdvanceWithin(std::size_t room) noexcept {
+  std::size_t taken = 0;
+  while (!Done() && room - taken >= rowLength_) {
+    taken += rowLength_;
+    Advance();
+  }
+  return taken;
+}
+
 }  // namespace dotsmith::png

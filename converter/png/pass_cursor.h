@@ -28,6 +28,8 @@ public:
 
   // Moves on to the next row; true when that row begins another pass (or the data is over).
   bool Advance() noexcept;
+  // Moves on over as many whole rows as `room` bytes hold; the bytes they take.
+  std::size_t AdvanceWithin(std::size_t room) noexcept;
 
   // The longest row of any pass, filter byte included (at least 1).
   [[nodiscard]] std::size_t LongestRow() const noexcept { return longestRow_; }
