@@ -76,9 +76,7 @@ bool BlockWriter::AppendInTurns(const TextPieces& pieces) {
   if (used_ >= kBlockSize) FlushBlocks(used_ - used_ % kBlockSize);
   InTurnOutcome outcome{};
   try {
-    // Chunks of a MiB: large writes cost the system least, and most of each is still
-    // in the cache of the core that formatted it when it is written.
-    outcome = WriteInTurns(*file_, written_, batch_.span(), used_, pieces, std::size_t{1024} << 10);
+    outcome = WriteInTurns(*file_, written_, batch_.span(), used_, pieces, kInTurnsChunk);
   } catch (const std::system_error&) {
     return false;
   } catch (const std::bad_alloc&) {

@@ -24,6 +24,12 @@ public:
   static constexpr std::size_t kBlockSize = kTextBlockSize;
   // Longest output path, in UTF-16 code units, that the writer accepts.
   static constexpr std::size_t kMaxPathLength = 259;
+  // Below this much text a second thread costs more than it saves: it
+  // takes a few chunks of kInTurnsChunk for the two to overlap.
+  static constexpr std::uint64_t kInTurnsFrom = std::uint64_t{4} << 20;
+  // Large writes cost the system least, and most of a chunk is still in the
+  // cache of the core that formatted it when that core writes it.
+  static constexpr std::size_t kInTurnsChunk = std::size_t{1} << 20;
 
   // Takes the path: one that is too long fails here, before anything exists.
   explicit BlockWriter(platform::NativeString path, std::size_t batchBlocks = 8192);
@@ -43,15 +49,13 @@ public:
   void AppendPieces(const TextPieces& pieces);
   void Close();
 
-  // Below this much text, a second thread costs more than it saves.
-  static constexpr std::uint64_t kInTurnsFrom = std::uint64_t{4} << 20;
-
 private:
   [[noreturn]] void Fail(platform::ErrorCode code) const;
   void FlushBlocks(std::size_t count);
   std::span<char> Reserve(std::size_t size);
   void Commit(std::size_t size);
-  // False, with nothing written, when the system has no thread or memory for it.
+  // False, with none of the pieces written, when the system has no thread
+  // or memory to give for it.
   bool AppendInTurns(const TextPieces& pieces);
 
   platform::NativeString path_;
