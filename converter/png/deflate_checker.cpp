@@ -1,6 +1,7 @@
 #include "deflate_checker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace dotsmith::png {
@@ -39,6 +40,32 @@ constexpr std::uint8_t kLink = 0x80;
 // A length with its distance and all their extra bits.
 constexpr std::size_t kLongestUnit = 15 + 5 + 15 + 13;
 
+// The fast path's literal/length entries, made from the careful path's
+// root: what one unit does to the output and how many bits it takes. A
+// literal makes one byte; a length takes its extra bits, and where its
+// distance's code (with the distance's extra bits) is among the root's bits
+// too, the distance as well. Whatever else the root holds (a subtable's
+// link, the end of the block, a symbol no stream may use, a missing code)
+// is left to the careful path, one symbol at a time.
+constexpr unsigned kFastExtraShift = 8;             // bits 0-7: bits taken; 8-15: where the extra bits begin
+constexpr unsigned kFastMaskShift = 16;             // bits 16-20: the extra bits' mask
+constexpr std::uint32_t kFastDistance = 1U << 21U;  // a distance follows, to be looked up
+constexpr std::uint32_t kFastCareful = 1U << 22U;   // left to the careful path
+constexpr unsigned kFastOutputShift = 23;           // bits 23-31: one literal, or a length's base
+// A distance entry: the bits it takes, extra bits included, and those of its code alone.
+constexpr std::uint16_t kFastDistanceCareful = 0x8000;
+constexpr unsigned kFastDistanceCodeShift = 8;
+constexpr unsigned kFastDistanceBits = 10;
+// Distances reach at most this far back: from here on, none reaches before
+// the start of the output.
+constexpr std::uint64_t kWindowSize = 32768;
+constexpr std::uint64_t kLongestOutput = 258;  // of one unit
+
+constexpr std::uint32_t FastEntry(unsigned bits, unsigned extraShift, unsigned extraMask, std::uint32_t match,
+                                  unsigned output) noexcept {
+  return bits | (extraShift << kFastExtraShift) | (extraMask << kFastMaskShift) | match | (output << kFastOutputShift);
+}
+
 DeflateChecker::Entry Meaning(CodeKind kind, std::size_t symbol) {
   if (kind == CodeKind::CodeLengths) return {static_cast<std::uint16_t>(symbol), 0, kPlain};
   if (kind == CodeKind::Distances) {
@@ -75,36 +102,25 @@ constexpr std::uint64_t Mask(unsigned bits) noexcept {
   return (std::uint64_t{1} << bits) - 1;
 }
 
+// The bit order of each byte turned round: deflate sends codes from their
+// highest bit on, and the tables are indexed from the stream's first bit.
+constexpr std::array<std::uint8_t, 256> kByteReversed = [] {
+  std::array<std::uint8_t, 256> reversed{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    for (unsigned i = 0; i < 8; ++i) reversed[byte] |= static_cast<std::uint8_t>(((byte >> i) & 1U) << (7U - i));
+  return reversed;
+}();
+
 unsigned Reversed(unsigned code, unsigned length) noexcept {
-  unsigned result = 0;
-  for (unsigned i = 0; i < length; ++i, code >>= 1U) result = (result << 1U) | (code & 1U);
-  return result;
+  const unsigned sixteen = (unsigned{kByteReversed[code & 0xFFU]} << 8U) | kByteReversed[(code >> 8U) & 0xFFU];
+  return sixteen >> (16U - length);
 }
 
-// Builds the decoding table of a canonical code from its code lengths;
-// false where zlib refuses the set: over-subscribed, or incomplete other
-// than a single one-bit code (and for code-length codes, no code at all).
-bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKind kind,
-                std::vector<DeflateChecker::Entry>& table) {
-  std::array<unsigned, 16> count{};  // by code length, 0 to kMaxCodeBits
-  for (const std::uint8_t length : lengths) ++count[length];
-  unsigned longest = 0;
-  for (unsigned length = 1; length <= kMaxCodeBits; ++length)
-    if (count[length] != 0) longest = length;
-  table.assign(std::size_t{1} << rootBits, {});
-  if (longest == 0) return kind == CodeKind::Distances;  // a block without distances
-  int left = 1;
-  for (unsigned length = 1; length <= kMaxCodeBits; ++length) {
-    left = left * 2 - static_cast<int>(count[length]);
-    if (left < 0) return false;
-  }
-  if (left > 0 && (kind == CodeKind::CodeLengths || longest != 1)) return false;
-
-  std::array<unsigned, 17> next{};  // the first code of each length
-  for (unsigned length = 1; length <= kMaxCodeBits; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
-  // Each root entry that long codes share leads to a subtable wide enough for the longest of them.
+// Each root entry that codes longer than the root share leads to a subtable
+// wide enough for the longest of them.
+void AddSubtables(std::span<const std::uint8_t> lengths, unsigned rootBits, std::array<unsigned, 17> code,
+                  std::vector<DeflateChecker::Entry>& table) {
   std::array<std::uint8_t, std::size_t{1} << kLengthRootBits> subBits{};  // the widest root
-  std::array<unsigned, 17> code = next;
   for (const std::uint8_t length : lengths) {
     if (length <= rootBits) {
       if (length != 0) ++code[length];
@@ -118,7 +134,44 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
     table[prefix] = {static_cast<std::uint16_t>(table.size()), 0, static_cast<std::uint8_t>(kLink | subBits[prefix])};
     table.resize(table.size() + (std::size_t{1} << subBits[prefix]));
   }
-  code = next;
+}
+
+// Every `step`th entry from `first` up to `end` becomes `entry`; as one word,
+// which the compiler then stores at once.
+void Fill(std::vector<DeflateChecker::Entry>& table, std::size_t first, std::size_t end, std::size_t step,
+          DeflateChecker::Entry entry) noexcept {
+  const auto word = std::bit_cast<std::uint32_t>(entry);
+  for (std::size_t i = first; i < end; i += step) table[i] = std::bit_cast<DeflateChecker::Entry>(word);
+}
+
+// Builds the decoding table of a canonical code from its code lengths;
+// false where zlib refuses the set: over-subscribed, or incomplete other
+// than a single one-bit code (and for code-length codes, no code at all).
+bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKind kind,
+                std::vector<DeflateChecker::Entry>& table) {
+  std::array<unsigned, 16> count{};  // by code length, 0 to kMaxCodeBits
+  for (const std::uint8_t length : lengths) ++count[length];
+  unsigned longest = 0;
+  for (unsigned length = 1; length <= kMaxCodeBits; ++length)
+    if (count[length] != 0) longest = length;
+  int left = 1;
+  for (unsigned length = 1; length <= kMaxCodeBits; ++length) {
+    left = left * 2 - static_cast<int>(count[length]);
+    if (left < 0) return false;
+  }
+  // A complete code fills every entry; only an incomplete one leaves some missing.
+  if (left > 0) {
+    table.assign(std::size_t{1} << rootBits, {});
+  } else {
+    table.resize(std::size_t{1} << rootBits);
+  }
+  if (longest == 0) return kind == CodeKind::Distances;  // a block without distances
+  if (left > 0 && (kind == CodeKind::CodeLengths || longest != 1)) return false;
+
+  std::array<unsigned, 17> next{};  // the first code of each length
+  for (unsigned length = 1; length <= kMaxCodeBits; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
+  if (longest > rootBits) AddSubtables(lengths, rootBits, next, table);
+  std::array<unsigned, 17> code = next;
   for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
     const unsigned length = lengths[symbol];
     if (length == 0) continue;
@@ -127,13 +180,13 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
     // A length or a distance takes its extra bits with it: one step on.
     entry.bits = static_cast<std::uint8_t>(length + ((entry.kind & 0xF0U) == kWithExtra ? entry.kind & 0x0FU : 0U));
     if (length <= rootBits) {
-      for (std::size_t i = reversed; i < (std::size_t{1} << rootBits); i += std::size_t{1} << length) table[i] = entry;
+      Fill(table, reversed, std::size_t{1} << rootBits, std::size_t{1} << length, entry);
       continue;
     }
     const DeflateChecker::Entry root = table[reversed & Mask(rootBits)];
     const unsigned tail = length - rootBits;
-    for (std::size_t i = reversed >> rootBits; i < (std::size_t{1} << (root.kind & 0x0FU)); i += std::size_t{1} << tail)
-      table[root.value + i] = entry;
+    Fill(table, root.value + (reversed >> rootBits), root.value + (std::size_t{1} << (root.kind & 0x0FU)),
+         std::size_t{1} << tail, entry);
   }
   return true;
 }
@@ -235,6 +288,7 @@ DeflateChecker::Step DeflateChecker::StartBlock(std::span<const std::uint8_t> da
     distance.fill(5);
     BuildTable(literal, kLengthRootBits, CodeKind::LiteralLengths, lengths_);
     BuildTable(distance, kDistanceRootBits, CodeKind::Distances, distances_);
+    BuildFastTables();
     finalBlock_ = final;
     bit += 3;
     stage_ = Stage::Coded;
@@ -309,6 +363,7 @@ DeflateChecker::Step DeflateChecker::ReadCodeLengths(std::span<const std::uint8_
     Refuse();
     return Step::Stop;
   }
+  BuildFastTables();
   bit = at;
   return Step::Progress;
 }
@@ -325,103 +380,143 @@ DeflateChecker::Step DeflateChecker::CopyStored(std::span<const std::uint8_t> da
   return stage_ == Stage::Done ? Step::Stop : Step::Progress;
 }
 
-DeflateChecker::Step DeflateChecker::DecodeSymbols(std::span<const std::uint8_t> data, std::size_t& bit) {
-  // The hot loop: locals, and several symbols from each load of 64 bits.
-  const std::vector<Entry>& literals = lengths_;
-  const std::vector<Entry>& distances = distances_;
+void DeflateChecker::BuildFastTables() {
+  for (std::size_t index = 0; index < fastDistances_.size(); ++index) {
+    const Entry entry = Lookup(distances_, index, kDistanceRootBits);
+    const unsigned code = entry.bits - (entry.kind & 0x0FU);
+    const bool whole = entry.bits != 0 && (entry.kind & 0xF0U) == kWithExtra && code <= kFastDistanceBits;
+    fastDistances_[index] =
+        whole ? static_cast<std::uint16_t>(entry.bits | (code << kFastDistanceCodeShift)) : kFastDistanceCareful;
+  }
+  fastLengths_.resize(std::size_t{1} << kLengthRootBits);
+  for (std::size_t index = 0; index < fastLengths_.size(); ++index) {
+    const Entry symbol = lengths_[index];
+    const unsigned bits = symbol.bits;
+    if (bits != 0 && symbol.kind == kPlain) {
+      fastLengths_[index] = FastEntry(bits, 0, 0, 0, 1);
+      continue;
+    }
+    if (bits == 0 || (symbol.kind & 0xF0U) != kWithExtra) {
+      fastLengths_[index] = kFastCareful;
+      continue;
+    }
+    const unsigned extra = symbol.kind & 0x0FU;
+    // The distance's code is whole among the root's bits left after the length's.
+    const std::uint16_t distance = fastDistances_[(index >> bits) & Mask(kFastDistanceBits)];
+    const bool whole =
+        (distance & kFastDistanceCareful) == 0 && bits + (distance >> kFastDistanceCodeShift) <= kLengthRootBits;
+    fastLengths_[index] = FastEntry(whole ? bits + (distance & 0xFFU) : bits, bits - extra,
+                                    static_cast<unsigned>(Mask(extra)), whole ? 0 : kFastDistance, symbol.value);
+  }
+}
+
+void DeflateChecker::SkipOrdinaryUnits(std::span<const std::uint8_t> data, std::size_t& bit) {
+  // Only where no distance can reach before the output's start, no unit can
+  // reach the limit, and every load of 8 bytes stays inside the data.
+  const std::uint64_t end = outputLimit_ - std::min(outputLimit_, kLongestOutput);
+  if (produced_ < kWindowSize || produced_ >= end || data.size() < 8 || bit / 8 > data.size() - 8) return;
+  const std::uint8_t* const start = data.data();
+  const std::uint8_t* const lastLoad = start + (data.size() - 8);
+  const std::uint32_t* const literals = fastLengths_.data();
+  const std::uint16_t* const distances = fastDistances_.data();
+  const std::uint8_t* next = start + bit / 8;
+  std::uint64_t buffer = 0;
+  unsigned count = 0;
+  // Whole bytes are loaded at once; the buffer's bits above `count` are either
+  // zero or the stream's own next bits, so the next load may be or-ed in.
+  auto refill = [&] {
+    std::uint64_t loaded = 0;
+    std::memcpy(&loaded, next, 8);  // little-endian, as deflate packs its bits
+    buffer |= loaded << count;
+    next += (63U - count) / 8U;
+    count |= 56U;
+  };
+  refill();
+  buffer >>= bit % 8;
+  count -= static_cast<unsigned>(bit % 8);
   std::uint64_t produced = produced_;
-  std::size_t at = bit;
-  Step step = Step::NeedMore;
-  auto refuse = [&] {
-    stage_ = Stage::Refused;
-    step = Step::Stop;
-  };
-  // A code missing from the set is a refusal only when all the bits it could take are there.
-  auto missing = [&](std::size_t available) {
-    if (available >= kMaxCodeBits) refuse();
-  };
-  bool running = true;
-  while (running) {
-    const Bits next = Peek(data, at);
-    std::uint64_t bits = next.value;
-    std::size_t available = next.count;
-    do {
-      const Entry symbol = Lookup(literals, bits, kLengthRootBits);
-      if (symbol.bits == 0) {
-        missing(available);
-        running = false;
-        break;
-      }
-      if (symbol.bits > available) {
-        running = false;
-        break;
-      }
-      if (symbol.kind == kPlain) {
-        bits >>= symbol.bits;
-        available -= symbol.bits;
-        at += symbol.bits;
-        if (++produced >= outputLimit_) {
-          stage_ = Stage::Done;
-          step = Step::Stop;
-          running = false;
-          break;
-        }
-        continue;
-      }
-      if (symbol.kind == kEndOfBlock) {
-        at += symbol.bits;
-        stage_ = finalBlock_ ? Stage::Done : Stage::BlockStart;
-        step = stage_ == Stage::Done ? Step::Stop : Step::Progress;
-        running = false;
-        break;
-      }
-      if (symbol.kind == kUnusable) {
-        refuse();
-        running = false;
-        break;
-      }
-      const unsigned lengthExtra = symbol.kind & 0x0FU;
-      const std::uint64_t length = symbol.value + ((bits >> (symbol.bits - lengthExtra)) & Mask(lengthExtra));
-      const std::uint64_t rest = bits >> symbol.bits;
-      const std::size_t restAvailable = available - symbol.bits;
-      const Entry distance = Lookup(distances, rest, kDistanceRootBits);
-      if (distance.bits == 0) {
-        missing(restAvailable);
-        running = false;
-        break;
-      }
-      if (distance.kind == kUnusable) {
-        if (restAvailable >= distance.bits) refuse();
-        running = false;
-        break;
-      }
-      if (distance.bits > restAvailable) {
-        running = false;
-        break;
-      }
-      const unsigned distanceExtra = distance.kind & 0x0FU;
-      const std::uint64_t offset = distance.value + ((rest >> (distance.bits - distanceExtra)) & Mask(distanceExtra));
-      if (offset > produced) {  // before the start of the output
-        refuse();
-        running = false;
-        break;
-      }
-      const std::size_t unitBits = symbol.bits + distance.bits;
-      bits = rest >> distance.bits;
-      available -= unitBits;
-      at += unitBits;
-      produced += length;
-      if (produced >= outputLimit_) {
-        stage_ = Stage::Done;
-        step = Step::Stop;
-        running = false;
-        break;
-      }
-    } while (available >= kLongestUnit);
+  // A unit takes at most 48 of the 56 bits or more a load leaves: the next
+  // entry's 12 bits are there before the next load, which then runs beside it.
+  std::uint32_t entry = literals[buffer & Mask(kLengthRootBits)];
+  while (produced < end && next <= lastLoad) {
+    refill();
+    if ((entry & kFastCareful) != 0) break;
+    unsigned unit = entry & 0xFFU;
+    if ((entry & kFastDistance) != 0) {
+      const std::uint16_t distance = distances[(buffer >> unit) & Mask(kFastDistanceBits)];
+      if ((distance & kFastDistanceCareful) != 0) break;
+      unit += distance & 0xFFU;
+    }
+    const unsigned extra =
+        static_cast<unsigned>(buffer >> ((entry >> kFastExtraShift) & 0xFFU)) & ((entry >> kFastMaskShift) & 0x1FU);
+    produced += (entry >> kFastOutputShift) + extra;
+    buffer >>= unit;
+    count -= unit;
+    entry = literals[buffer & Mask(kLengthRootBits)];
   }
   produced_ = produced;
-  bit = at;
-  return step;
+  bit = static_cast<std::size_t>(next - start) * 8 - count;
+}
+
+DeflateChecker::Step DeflateChecker::DecodeSymbols(std::span<const std::uint8_t> data, std::size_t& bit) {
+  while (true) {
+    SkipOrdinaryUnits(data, bit);
+    const Step step = DecodeUnit(data, bit);
+    if (step != Step::Progress || stage_ != Stage::Coded) return step;
+  }
+}
+
+// One symbol (with its distance for a length) the careful way: a code
+// missing from the set is a refusal only when all the bits it could take
+// are there; a distance must not reach before the start of the output.
+DeflateChecker::Step DeflateChecker::DecodeUnit(std::span<const std::uint8_t> data, std::size_t& bit) {
+  const Bits next = Peek(data, bit);
+  const std::uint64_t bits = next.value;
+  const std::size_t available = next.count;
+  const Entry symbol = Lookup(lengths_, bits, kLengthRootBits);
+  if (symbol.bits == 0) return Missing(available);
+  if (symbol.bits > available) return Step::NeedMore;
+  if (symbol.kind == kPlain) {
+    bit += symbol.bits;
+    Account(1);
+    return stage_ == Stage::Done ? Step::Stop : Step::Progress;
+  }
+  if (symbol.kind == kEndOfBlock) {
+    bit += symbol.bits;
+    stage_ = finalBlock_ ? Stage::Done : Stage::BlockStart;
+    return stage_ == Stage::Done ? Step::Stop : Step::Progress;
+  }
+  if (symbol.kind == kUnusable) {
+    Refuse();
+    return Step::Stop;
+  }
+  const unsigned lengthExtra = symbol.kind & 0x0FU;
+  const std::uint64_t length = symbol.value + ((bits >> (symbol.bits - lengthExtra)) & Mask(lengthExtra));
+  const std::uint64_t rest = bits >> symbol.bits;
+  const std::size_t restAvailable = available - symbol.bits;
+  const Entry distance = Lookup(distances_, rest, kDistanceRootBits);
+  if (distance.bits == 0) return Missing(restAvailable);
+  if (distance.kind == kUnusable) {
+    if (restAvailable < distance.bits) return Step::NeedMore;
+    Refuse();
+    return Step::Stop;
+  }
+  if (distance.bits > restAvailable) return Step::NeedMore;
+  const unsigned distanceExtra = distance.kind & 0x0FU;
+  const std::uint64_t offset = distance.value + ((rest >> (distance.bits - distanceExtra)) & Mask(distanceExtra));
+  if (offset > produced_) {  // before the start of the output
+    Refuse();
+    return Step::Stop;
+  }
+  bit += symbol.bits + distance.bits;
+  Account(length);
+  return stage_ == Stage::Done ? Step::Stop : Step::Progress;
+}
+
+DeflateChecker::Step DeflateChecker::Missing(std::size_t available) noexcept {
+  if (available < kMaxCodeBits) return Step::NeedMore;
+  Refuse();
+  return Step::Stop;
 }
 
 }  // namespace dotsmith::png

@@ -29,7 +29,7 @@ public:
   [[nodiscard]] std::uint64_t Vouched() const noexcept { return produced_; }
 
   // One entry of a decoding table: what a code means and how many bits it takes.
-  struct Entry {
+  struct alignas(4) Entry {
     std::uint16_t value = 0;  // literal byte, code length, base length or distance, or a subtable's start
     std::uint8_t bits = 0;    // code length; 0 marks a code the set does not have
     std::uint8_t kind = 0;    // see the kinds in the source
@@ -46,6 +46,10 @@ private:
   Step ReadCodeLengths(std::span<const std::uint8_t> data, std::size_t& bit);
   Step CopyStored(std::span<const std::uint8_t> data, std::size_t& bit);
   Step DecodeSymbols(std::span<const std::uint8_t> data, std::size_t& bit);
+  void SkipOrdinaryUnits(std::span<const std::uint8_t> data, std::size_t& bit);
+  Step DecodeUnit(std::span<const std::uint8_t> data, std::size_t& bit);
+  Step Missing(std::size_t available) noexcept;
+  void BuildFastTables();
   void Refuse() noexcept { stage_ = Stage::Refused; }
   void Account(std::uint64_t bytes) noexcept;
 
@@ -54,10 +58,12 @@ private:
   Stage stage_ = Stage::BlockStart;
   bool finalBlock_ = false;
   std::uint32_t storedLeft_ = 0;
-  std::vector<Entry> lengths_;       // literal/length table: root, then subtables
-  std::vector<Entry> distances_;     // distance table: root, then subtables
-  std::vector<std::uint8_t> carry_;  // an unfinished unit's bytes, kept for the next piece
-  std::size_t carryBit_ = 0;         // where in carry_ the unit begins
+  std::vector<Entry> lengths_;                       // literal/length table: root, then subtables
+  std::vector<Entry> distances_;                     // distance table: root, then subtables
+  std::vector<std::uint32_t> fastLengths_;           // the literal/length root for the fast path
+  std::array<std::uint16_t, 1024> fastDistances_{};  // the distance codes of up to 10 bits, for it
+  std::vector<std::uint8_t> carry_;                  // an unfinished unit's bytes, kept for the next piece
+  std::size_t carryBit_ = 0;                         // where in carry_ the unit begins
 };
 
 }  // namespace dotsmith::png
