@@ -437,6 +437,7 @@ void DeflateChecker::SkipOrdinaryUnits(std::span<const std::uint8_t> data, std::
   std::uint64_t produced = produced_;
   // A unit takes at most 48 of the 56 bits or more a load leaves: the next
   // entry's 12 bits are there before the next load, which then runs beside it.
+  static_assert(kLongestUnit <= 56 && kLongestUnit + kLengthRootBits <= 64);
   std::uint32_t entry = literals[buffer & Mask(kLengthRootBits)];
   while (produced < end && next <= lastLoad) {
     refill();
