@@ -8,7 +8,7 @@ namespace dotsmith::png {
 namespace {
 
 constexpr unsigned kMaxCodeBits = 15;
-constexpr unsigned kLengthRootBits = 12;
+constexpr unsigned kLengthRootBits = 11;
 constexpr unsigned kDistanceRootBits = 8;
 constexpr unsigned kCodeLengthRootBits = 7;  // code-length codes are at most 7 bits
 // The longest unit taken at once is a dynamic block's header (under 600
@@ -40,13 +40,13 @@ constexpr std::uint8_t kLink = 0x80;
 // A length with its distance and all their extra bits.
 constexpr std::size_t kLongestUnit = 15 + 5 + 15 + 13;
 
-// The fast path's literal/length entries, made from the careful path's
-// root: what one unit does to the output and how many bits it takes. A
+// The fast path's literal/length entries, one for each value of the root's
+// bits: what one unit does to the output and how many bits it takes. A
 // literal makes one byte; a length takes its extra bits, and where its
-// distance's code (with the distance's extra bits) is among the root's bits
-// too, the distance as well. Whatever else the root holds (a subtable's
-// link, the end of the block, a symbol no stream may use, a missing code)
-// is left to the careful path, one symbol at a time.
+// distance's code is among the root's bits too, the distance with its extra
+// bits as well. Anything else (a code longer than the root, the end of the
+// block, a symbol no stream may use, a missing code) is left to the careful
+// path, one symbol at a time.
 constexpr unsigned kFastExtraShift = 8;             // bits 0-7: bits taken; 8-15: where the extra bits begin
 constexpr unsigned kFastMaskShift = 16;             // bits 16-20: the extra bits' mask
 constexpr std::uint32_t kFastDistance = 1U << 21U;  // a distance follows, to be looked up
@@ -116,6 +116,20 @@ unsigned Reversed(unsigned code, unsigned length) noexcept {
   return sixteen >> (16U - length);
 }
 
+// How many codes there are of each length, 0 to kMaxCodeBits.
+std::array<unsigned, 16> CountsOf(std::span<const std::uint8_t> lengths) noexcept {
+  std::array<unsigned, 16> count{};
+  for (const std::uint8_t length : lengths) ++count[length];
+  return count;
+}
+
+// The first code of each length, in the canonical order.
+std::array<unsigned, 17> FirstCodes(const std::array<unsigned, 16>& count) noexcept {
+  std::array<unsigned, 17> next{};
+  for (unsigned length = 1; length <= kMaxCodeBits; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
+  return next;
+}
+
 // Each root entry that codes longer than the root share leads to a subtable
 // wide enough for the longest of them.
 void AddSubtables(std::span<const std::uint8_t> lengths, unsigned rootBits, std::array<unsigned, 17> code,
@@ -149,8 +163,7 @@ void Fill(std::vector<DeflateChecker::Entry>& table, std::size_t first, std::siz
 // than a single one-bit code (and for code-length codes, no code at all).
 bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKind kind,
                 std::vector<DeflateChecker::Entry>& table) {
-  std::array<unsigned, 16> count{};  // by code length, 0 to kMaxCodeBits
-  for (const std::uint8_t length : lengths) ++count[length];
+  const std::array<unsigned, 16> count = CountsOf(lengths);
   unsigned longest = 0;
   for (unsigned length = 1; length <= kMaxCodeBits; ++length)
     if (count[length] != 0) longest = length;
@@ -168,8 +181,7 @@ bool BuildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, CodeKi
   if (longest == 0) return kind == CodeKind::Distances;  // a block without distances
   if (left > 0 && (kind == CodeKind::CodeLengths || longest != 1)) return false;
 
-  std::array<unsigned, 17> next{};  // the first code of each length
-  for (unsigned length = 1; length <= kMaxCodeBits; ++length) next[length + 1] = (next[length] + count[length]) << 1U;
+  const std::array<unsigned, 17> next = FirstCodes(count);
   if (longest > rootBits) AddSubtables(lengths, rootBits, next, table);
   std::array<unsigned, 17> code = next;
   for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
@@ -288,7 +300,7 @@ DeflateChecker::Step DeflateChecker::StartBlock(std::span<const std::uint8_t> da
     distance.fill(5);
     BuildTable(literal, kLengthRootBits, CodeKind::LiteralLengths, lengths_);
     BuildTable(distance, kDistanceRootBits, CodeKind::Distances, distances_);
-    BuildFastTables();
+    BuildFastTables(literal, distance);
     finalBlock_ = final;
     bit += 3;
     stage_ = Stage::Coded;
@@ -363,7 +375,7 @@ DeflateChecker::Step DeflateChecker::ReadCodeLengths(std::span<const std::uint8_
     Refuse();
     return Step::Stop;
   }
-  BuildFastTables();
+  BuildFastTables(all.first(literalCount), all.subspan(literalCount, distanceCount));
   bit = at;
   return Step::Progress;
 }
@@ -380,33 +392,44 @@ DeflateChecker::Step DeflateChecker::CopyStored(std::span<const std::uint8_t> da
   return stage_ == Stage::Done ? Step::Stop : Step::Progress;
 }
 
-void DeflateChecker::BuildFastTables() {
-  for (std::size_t index = 0; index < fastDistances_.size(); ++index) {
-    const Entry entry = Lookup(distances_, index, kDistanceRootBits);
-    const unsigned code = entry.bits - (entry.kind & 0x0FU);
-    const bool whole = entry.bits != 0 && (entry.kind & 0xF0U) == kWithExtra && code <= kFastDistanceBits;
-    fastDistances_[index] =
-        whole ? static_cast<std::uint16_t>(entry.bits | (code << kFastDistanceCodeShift)) : kFastDistanceCareful;
+void DeflateChecker::BuildFastTables(std::span<const std::uint8_t> literalLengths,
+                                     std::span<const std::uint8_t> distanceLengths) {
+  fastDistances_.fill(kFastDistanceCareful);
+  std::array<unsigned, 17> code = FirstCodes(CountsOf(distanceLengths));
+  for (std::size_t symbol = 0; symbol < distanceLengths.size(); ++symbol) {
+    const unsigned length = distanceLengths[symbol];
+    if (length == 0) continue;
+    const unsigned reversed = Reversed(code[length]++, length);
+    if (length > kFastDistanceBits || symbol >= kDistanceBase.size()) continue;
+    const auto entry =
+        static_cast<std::uint16_t>((length + kDistanceExtra[symbol]) | (length << kFastDistanceCodeShift));
+    for (std::size_t i = reversed; i < fastDistances_.size(); i += std::size_t{1} << length) fastDistances_[i] = entry;
   }
-  fastLengths_.resize(std::size_t{1} << kLengthRootBits);
-  for (std::size_t index = 0; index < fastLengths_.size(); ++index) {
-    const Entry symbol = lengths_[index];
-    const unsigned bits = symbol.bits;
-    if (bits != 0 && symbol.kind == kPlain) {
-      fastLengths_[index] = FastEntry(bits, 0, 0, 0, 1);
+  fastLengths_.assign(std::size_t{1} << kLengthRootBits, kFastCareful);
+  code = FirstCodes(CountsOf(literalLengths));
+  for (std::size_t symbol = 0; symbol < literalLengths.size(); ++symbol) {
+    const unsigned length = literalLengths[symbol];
+    if (length == 0) continue;
+    const unsigned reversed = Reversed(code[length]++, length);
+    const std::size_t step = std::size_t{1} << length;
+    if (length > kLengthRootBits) continue;
+    if (symbol < 256) {
+      const std::uint32_t literal = FastEntry(length, 0, 0, 0, 1);
+      for (std::size_t i = reversed; i < fastLengths_.size(); i += step) fastLengths_[i] = literal;
       continue;
     }
-    if (bits == 0 || (symbol.kind & 0xF0U) != kWithExtra) {
-      fastLengths_[index] = kFastCareful;
-      continue;
+    if (symbol == 256 || symbol - 257 >= kLengthBase.size()) continue;  // the end of the block, or unusable
+    const unsigned extra = kLengthExtra[symbol - 257];
+    const unsigned bits = length + extra;
+    const std::uint32_t alone =
+        FastEntry(bits, length, static_cast<unsigned>(Mask(extra)), kFastDistance, kLengthBase[symbol - 257]);
+    for (std::size_t i = reversed; i < fastLengths_.size(); i += step) {
+      // Where the distance's code is whole among the root's bits left after the length's, it comes along.
+      const std::uint16_t distance = fastDistances_[(i >> bits) & Mask(kFastDistanceBits)];
+      const bool whole =
+          (distance & kFastDistanceCareful) == 0 && bits + (distance >> kFastDistanceCodeShift) <= kLengthRootBits;
+      fastLengths_[i] = whole ? (alone & ~(0xFFU | kFastDistance)) | (bits + (distance & 0xFFU)) : alone;
     }
-    const unsigned extra = symbol.kind & 0x0FU;
-    // The distance's code is whole among the root's bits left after the length's.
-    const std::uint16_t distance = fastDistances_[(index >> bits) & Mask(kFastDistanceBits)];
-    const bool whole =
-        (distance & kFastDistanceCareful) == 0 && bits + (distance >> kFastDistanceCodeShift) <= kLengthRootBits;
-    fastLengths_[index] = FastEntry(whole ? bits + (distance & 0xFFU) : bits, bits - extra,
-                                    static_cast<unsigned>(Mask(extra)), whole ? 0 : kFastDistance, symbol.value);
   }
 }
 
@@ -436,7 +459,7 @@ void DeflateChecker::SkipOrdinaryUnits(std::span<const std::uint8_t> data, std::
   count -= static_cast<unsigned>(bit % 8);
   std::uint64_t produced = produced_;
   // A unit takes at most 48 of the 56 bits or more a load leaves: the next
-  // entry's 12 bits are there before the next load, which then runs beside it.
+  // entry's root bits are there before the next load, which then runs beside it.
   static_assert(kLongestUnit <= 56 && kLongestUnit + kLengthRootBits <= 64);
   std::uint32_t entry = literals[buffer & Mask(kLengthRootBits)];
   while (produced < end && next <= lastLoad) {

@@ -49,7 +49,7 @@ private:
   void SkipOrdinaryUnits(std::span<const std::uint8_t> data, std::size_t& bit);
   Step DecodeUnit(std::span<const std::uint8_t> data, std::size_t& bit);
   Step Missing(std::size_t available) noexcept;
-  void BuildFastTables();
+  void BuildFastTables(std::span<const std::uint8_t> literalLengths, std::span<const std::uint8_t> distanceLengths);
   void Refuse() noexcept { stage_ = Stage::Refused; }
   void Account(std::uint64_t bytes) noexcept;
 
