@@ -28,7 +28,8 @@ public:
   // Output bytes accounted for: zlib delivers all of them without complaint.
   [[nodiscard]] std::uint64_t Vouched() const noexcept { return produced_; }
 
-  // One entry of a decoding table: what a code means and how many bits it takes.
+  // One entry of a decoding table: what a code means and how many bits it
+  // takes; aligned as the one word it is stored as.
   struct alignas(4) Entry {
     std::uint16_t value = 0;  // literal byte, code length, base length or distance, or a subtable's start
     std::uint8_t bits = 0;    // code length; 0 marks a code the set does not have
@@ -46,9 +47,12 @@ private:
   Step ReadCodeLengths(std::span<const std::uint8_t> data, std::size_t& bit);
   Step CopyStored(std::span<const std::uint8_t> data, std::size_t& bit);
   Step DecodeSymbols(std::span<const std::uint8_t> data, std::size_t& bit);
+  // The fast path: literals and copies that no rule can refuse, as long as
+  // they come; it leaves everything else to DecodeUnit, the careful path.
   void SkipOrdinaryUnits(std::span<const std::uint8_t> data, std::size_t& bit);
   Step DecodeUnit(std::span<const std::uint8_t> data, std::size_t& bit);
   Step Missing(std::size_t available) noexcept;
+  // The fast path's tables for a block's codes, which the careful path has found sound.
   void BuildFastTables(std::span<const std::uint8_t> literalLengths, std::span<const std::uint8_t> distanceLengths);
   void Refuse() noexcept { stage_ = Stage::Refused; }
   void Account(std::uint64_t bytes) noexcept;
