@@ -17,6 +17,7 @@
 #include "image_data_decoder.h"
 #include "image_header.h"
 #include "row_reducer.h"
+#include "uninitialised_buffer.h"
 
 namespace dotsmith::png {
 namespace {
@@ -89,8 +90,8 @@ private:
     std::uint64_t rest = length - kept_.size();
     while (complete && rest > 0) {
       const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(rest, scratch_.size()));
-      const std::size_t got = input_.Read(std::span(scratch_).first(step));
-      crc = UpdateCrc32(crc, std::span(scratch_).first(got));
+      const std::size_t got = input_.Read(scratch_.span().first(step));
+      crc = UpdateCrc32(crc, scratch_.span().first(got));
       complete = got == step;
       rest -= got;
     }
@@ -203,7 +204,8 @@ private:
   MemoryCheck canObtain_;
   std::size_t windowSize_;
   std::vector<std::uint8_t> kept_;
-  std::array<std::uint8_t, 16384> scratch_{};
+  // Only chunks longer than their kept bytes use it: small files never touch its pages.
+  UninitialisedBuffer<std::uint8_t> scratch_{16384};
   std::optional<ImageHeader> header_;
   GammaTable gamma_;
   PaletteFlags palette_{};

@@ -101,12 +101,18 @@ RowReducer::RowReducer(const ImageHeader& header, const GammaTable& samples, con
 
   if (header.bitDepth < 8) {
     // For every input byte, the bits of its pixels from the high bit down.
+    // Built from the byte one sample shorter (v >> depth: a sample 0, then
+    // all of v's but its last), so each entry costs a step, not a loop:
+    // the table is built for every image, and most are small.
     const unsigned perByte = 8U / depth_;
     const unsigned mask = (1U << depth_) - 1U;
-    for (unsigned v = 0; v < 256; ++v) {
-      unsigned byte = 0;
-      for (unsigned k = 0; k < perByte; ++k) byte = (byte << 1) | flags_[(v >> (8 - depth_ * (k + 1))) & mask];
-      packed_[v] = static_cast<std::uint8_t>(byte << (8 - perByte));
+    const unsigned unused = 8U - perByte;  // low bits of an entry that stand for no pixel
+    const unsigned pixels = ((1U << perByte) - 1U) << unused;
+    packed_[0] = static_cast<std::uint8_t>(flags_[0] != 0 ? pixels : 0U);
+    packedIsCopy_ = packed_[0] == 0;
+    for (unsigned v = 1; v < 256; ++v) {
+      const unsigned earlier = (unsigned{packed_[v >> depth_]} << 1U) & pixels;
+      packed_[v] = static_cast<std::uint8_t>(earlier | (unsigned{flags_[v & mask]} << unused));
       packedIsCopy_ = packedIsCopy_ && packed_[v] == v;
     }
   }
