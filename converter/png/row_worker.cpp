@@ -9,7 +9,9 @@ namespace dotsmith::png {
 
 std::size_t RowWorkerWindow(const ImageHeader& header, std::size_t windowSize) {
   const PassCursor cursor(header);
-  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize, cursor.TotalBytes()));
+  const std::size_t strides =
+      windowSize > SIZE_MAX / RowWorker::kStridesPerWindow ? SIZE_MAX : windowSize * RowWorker::kStridesPerWindow;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(strides, cursor.TotalBytes()));
   return std::max(wanted, cursor.LongestRow());
 }
 

@@ -23,7 +23,11 @@ public:
   // worker (the one it reads, and the one before, holding the row above).
   static constexpr std::size_t kWindows = 4;
 
-  // Starts the thread; `windowSize` bytes a window, at least the longest row.
+  // Each hand-over may wake the other thread, so a window holds this many
+  // of the decompressor's strides: 1 MiB for the usual 256 KiB.
+  static constexpr std::size_t kStridesPerWindow = 4;
+
+  // Starts the thread; windows of RowWorkerWindow(header, windowSize) bytes.
   RowWorker(const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink);
   // Stops the thread without waiting for the rows handed over.
   ~RowWorker();
@@ -49,7 +53,8 @@ private:
   std::jthread thread_;         // last: it starts once everything above exists
 };
 
-// The size of the worker's windows for an image: `windowSize`, but no less
+// The size of the worker's windows for an image inflated in strides of
+// `windowSize` (see kImageDataWindow): kStridesPerWindow of them, but no less
 // than its longest row and no more than all its rows.
 std::size_t RowWorkerWindow(const ImageHeader& header, std::size_t windowSize);
 
