@@ -42,5 +42,7 @@ fuzz build/fuzz/run fuzz_reader make_seeds -dict=fuzz/png.dict -max_len=65536
 # Where the build has the fast inflater: it against zlib, stream by stream.
 if [ -x build/fuzz/fuzz/fuzz_inflaters ]; then
   fuzz build/fuzz/run-inflaters fuzz_inflaters make_inflate_seeds -max_len=70000
+else
+  echo "fuzz_inflaters skipped: this build inflates with zlib alone (ISA-L's header or library not found)"
 fi
 exit "$status"
