@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <string_view>
 
 #include "black_image.h"
 #include "crafted_corpus.h"
@@ -22,17 +23,27 @@ using testing_support::PngBuilder;
 
 const fs::path kProgram = DOTSMITH_PROGRAM;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if defined(__has_feature)
+#define SANITIZER_FEATURE(name) __has_feature(name)
+#else
+#define SANITIZER_FEATURE(name) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || SANITIZER_FEATURE(address_sanitizer)
 constexpr bool kUnderAddressSanitizer = true;
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
+#if defined(__SANITIZE_THREAD__) || SANITIZER_FEATURE(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kUnderThreadSanitizer = false;
 #endif
+#undef SANITIZER_FEATURE
+
+// Both sanitizers reserve terabytes of shadow address space up front.
+constexpr std::string_view kShadowingSanitizer = kUnderAddressSanitizer  ? "AddressSanitizer"
+                                                 : kUnderThreadSanitizer ? "ThreadSanitizer"
+                                                                         : "";
 
 class HostileInput : public ::testing::Test {
 protected:
@@ -105,8 +116,7 @@ TEST_F(HostileInput, DamagedFilesGiveOneFailureLineAndNoOutput) {
 }
 
 TEST_F(HostileInput, HugeImageUnderAnAddressSpaceLimitReportsOutOfMemory) {
-  // The sanitizer reserves terabytes of shadow address space up front.
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  if (!kShadowingSanitizer.empty()) GTEST_SKIP() << "address-space limits do not apply under " << kShadowingSanitizer;
   const auto result = Convert(testing_support::AllBlackImage(65535, 65535), rlim_t{256} << 20);
   const std::string failure = ExpectOneFailureLine(result);
   EXPECT_TRUE(failure == "EPNGOutMemory" || failure == "EOutOfMemory") << failure;
@@ -115,7 +125,7 @@ TEST_F(HostileInput, HugeImageUnderAnAddressSpaceLimitReportsOutOfMemory) {
 // A chunk declaring more than the address-space limit leaves room for cannot
 // be obtained, although the file holds only a few bytes of it.
 TEST_F(HostileInput, ChunkLongerThanTheAddressSpaceLimitAllowsReportsOutOfMemory) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  if (!kShadowingSanitizer.empty()) GTEST_SKIP() << "address-space limits do not apply under " << kShadowingSanitizer;
   PngBuilder builder;
   builder.Header(1, 1, 1, 0).Raw(testing_support::BigEndian32(std::uint32_t{1} << 30));
   builder.Raw({'t', 'E', 'X', 't', 1, 2, 3});
@@ -125,6 +135,9 @@ TEST_F(HostileInput, ChunkLongerThanTheAddressSpaceLimitAllowsReportsOutOfMemory
 }
 
 TEST_F(HostileInput, HugeDeclaredSizesDoNotTouchMemory) {
+  // It marks every block the program maps in its shadow memory, so what the
+  // program never touches is resident all the same.
+  if (kUnderThreadSanitizer) GTEST_SKIP() << "resident memory is ThreadSanitizer's own, not the program's";
   // A few megabytes for the program itself; the sanitizer's own use is larger.
   const std::uint64_t bound = kUnderAddressSanitizer ? std::uint64_t{160} << 20 : std::uint64_t{32} << 20;
   const Bytes zeroRows = testing_support::Compress(Bytes(4096, 0));

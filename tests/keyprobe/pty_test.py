@@ -400,6 +400,10 @@ class Signals(KeyprobeTest):
                 self.assert_finished(terminal, run, -sig)
                 self.assertEqual(stty_all(terminal), before)
 
+    @unittest.skipIf(
+        os.environ.get("KEYPROBE_UNDER_THREAD_SANITIZER"),
+        "under ThreadSanitizer the stop and continue handlers do not run while keyprobe waits for a key",
+    )
     def test_stop_and_continue(self):
         # SIGTSTP gives the terminal back before stopping; SIGSTOP cannot be
         # caught, and the shell restores the terminal itself. Either way the
