@@ -25,17 +25,23 @@ void BackgroundChecker::Feed(std::span<const std::uint8_t> piece) {
     checker_.Feed(piece);
     return;
   }
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.size() < kMostWaiting || finished_; });
-  if (finished_) return;
   std::vector<std::uint8_t> copy;
-  if (!spare_.empty()) {
-    copy = std::move(spare_.back());
-    spare_.pop_back();
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kMostWaiting || finished_; });
+    if (finished_) return;
+    if (!spare_.empty()) {
+      copy = std::move(spare_.back());
+      spare_.pop_back();
+    }
   }
+  // Copied outside the lock, so that the checker can take its next piece meanwhile.
   copy.assign(piece.begin(), piece.end());
-  queue_.push_back(std::move(copy));
-  lock.unlock();
+  {
+    const std::lock_guard lock(mutex_);
+    if (finished_) return;
+    queue_.push_back(std::move(copy));
+  }
   changed_.notify_all();
 }
 
