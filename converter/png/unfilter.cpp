@@ -154,6 +154,20 @@ void AverageAndPaeth(std::uint8_t type, std::uint8_t* row, const std::uint8_t* p
   AverageAndPaethPortable(type, row, prior, length, pixelBytes);
 }
 
+// The compiler keeps this loop a byte at a time (row and prior might
+// overlap), and it is the most common filter of line art.
+void Up(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= length; i += 16) {
+    const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+  }
+#endif
+  for (; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+}
+
 }  // namespace
 
 void Unfilter(std::uint8_t type, std::span<std::uint8_t> rowBytes, std::span<const std::uint8_t> priorBytes,
@@ -168,7 +182,7 @@ void Unfilter(std::uint8_t type, std::span<std::uint8_t> rowBytes, std::span<con
         row[i] = static_cast<std::uint8_t>(row[i] + row[i - pixelBytes]);
       break;
     case 2:  // Up
-      for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+      Up(row, prior, length);
       break;
     case 3:  // Average
     case 4:  // Paeth
