@@ -1,9 +1,13 @@
 #include "background_checker.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 namespace dotsmith::png {
 namespace {
-// Pieces waiting at most: the inflating waits beyond that, so memory stays bounded (4 MiB).
-constexpr std::size_t kMostWaiting = 64;
+// A slot with less room than this goes to the checker: ISA-L then never gets tiny pieces.
+constexpr std::size_t kLeastRoom = std::size_t{16} * 1024;
 }  // namespace
 
 BackgroundChecker::BackgroundChecker(std::uint64_t outputLimit) : checker_(outputLimit), outputLimit_(outputLimit) {
@@ -20,29 +24,62 @@ BackgroundChecker::~BackgroundChecker() {
   worker_.join();
 }
 
+UninitialisedBuffer<std::uint8_t>& BackgroundChecker::Slot(std::size_t index) {
+  auto& slot = slots_.at(index);
+  if (!slot) slot.emplace(kSlotSize);
+  return *slot;
+}
+
+std::span<std::uint8_t> BackgroundChecker::Room() {
+  // Checked at once, every piece can go to the same place.
+  if (!worker_.joinable()) return Slot(0).span();
+  if (kSlotSize - fill_ < kLeastRoom) HandOver();
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return handedOver_ - checked_ < kSlots || finished_; });
+  }
+  return Slot(handedOver_ % kSlots).span().subspan(fill_);
+}
+
 void BackgroundChecker::Feed(std::span<const std::uint8_t> piece) {
   if (!worker_.joinable()) {
     checker_.Feed(piece);
     return;
   }
-  std::vector<std::uint8_t> copy;
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < kMostWaiting || finished_; });
-    if (finished_) return;
-    if (!spare_.empty()) {
-      copy = std::move(spare_.back());
-      spare_.pop_back();
+  while (!piece.empty()) {
+    const std::span<std::uint8_t> room = Room();
+    const std::uint8_t* slot = room.data() - fill_;
+    // Read into the room already: in place, after any bytes not for the
+    // checker (the zlib header) while the slot holds nothing else.
+    const std::less_equal<const std::uint8_t*> notAfter;
+    const bool inPlace = notAfter(room.data(), piece.data()) && notAfter(piece.data() + piece.size(), slot + kSlotSize) &&
+                         (piece.data() == room.data() || begin_ == fill_);
+    if (inPlace) {
+      if (begin_ == fill_) begin_ = static_cast<std::size_t>(piece.data() - slot);
+      fill_ = static_cast<std::size_t>(piece.data() + piece.size() - slot);
+      return;
     }
+    const std::size_t count = std::min(room.size(), piece.size());
+    std::memcpy(room.data(), piece.data(), count);
+    fill_ += count;
+    piece = piece.subspan(count);
   }
-  // Copied outside the lock, so that the checker can take its next piece meanwhile.
-  copy.assign(piece.begin(), piece.end());
-  {
-    const std::lock_guard lock(mutex_);
-    if (finished_) return;
-    queue_.push_back(std::move(copy));
+}
+
+void BackgroundChecker::HandOver() {
+  if (fill_ > begin_) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!finished_) {
+        const std::size_t slot = handedOver_ % kSlots;
+        starts_.at(slot) = begin_;
+        ends_.at(slot) = fill_;
+        ++handedOver_;
+      }
+    }
+    changed_.notify_all();
   }
-  changed_.notify_all();
+  begin_ = fill_ = 0;
 }
 
 bool BackgroundChecker::Refused() {
@@ -53,8 +90,9 @@ bool BackgroundChecker::Refused() {
 
 bool BackgroundChecker::Vouches() {
   if (worker_.joinable()) {
+    HandOver();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return (queue_.empty() && !checking_) || finished_; });
+    changed_.wait(lock, [this] { return checked_ == handedOver_ || finished_; });
   }
   return !checker_.Refused() && checker_.Vouched() >= outputLimit_;
 }
@@ -62,20 +100,20 @@ bool BackgroundChecker::Vouches() {
 void BackgroundChecker::Work() {
   std::unique_lock lock(mutex_);
   while (true) {
-    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    changed_.wait(lock, [this] { return checked_ < handedOver_ || stopping_; });
     if (stopping_) return;
-    std::vector<std::uint8_t> piece = std::move(queue_.front());
-    queue_.pop_front();
-    checking_ = true;
+    const std::size_t slot = checked_ % kSlots;
+    const std::span<const std::uint8_t> bytes =
+        slots_.at(slot)->span().subspan(starts_.at(slot), ends_.at(slot) - starts_.at(slot));
     lock.unlock();
-    checker_.Feed(piece);
+    checker_.Feed(bytes);
     const bool finished = checker_.Refused() || checker_.Vouched() >= outputLimit_;
     lock.lock();
-    checking_ = false;
-    spare_.push_back(std::move(piece));
+    ++checked_;
+    // Slots not checked now never will be: they are free at once.
     if (finished) {
       finished_ = true;
-      queue_.clear();
+      checked_ = handedOver_;
     }
     changed_.notify_all();
   }

@@ -41,6 +41,17 @@ std::size_t BufferedInput::Read(std::span<std::uint8_t> out) {
   return copied;
 }
 
+std::size_t BufferedInput::ReadNoFurther(std::span<std::uint8_t> out) {
+  const std::size_t buffered = std::min(out.size(), end_ - position_);
+  std::memcpy(out.data(), buffer_.data() + position_, buffered);
+  position_ += buffered;
+  if (buffered == out.size() || exhausted_) return buffered;
+  const std::size_t got = source_.Read(out.subspan(buffered));
+  sourcePosition_ += got;
+  if (got < out.size() - buffered) exhausted_ = true;
+  return buffered + got;
+}
+
 std::uint64_t BufferedInput::Skip(std::uint64_t count) {
   std::uint64_t skipped = 0;
   while (skipped < count) {

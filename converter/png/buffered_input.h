@@ -16,6 +16,9 @@ public:
 
   // Copies up to out.size() bytes; fewer only at the end of the data.
   std::size_t Read(std::span<std::uint8_t> out);
+  // The same without reading ahead: for a caller who reads what follows
+  // straight to where it is used, so that nothing is copied twice.
+  std::size_t ReadNoFurther(std::span<std::uint8_t> out);
   // Passes over up to `count` bytes; returns how many there were.
   std::uint64_t Skip(std::uint64_t count);
   // Bytes of the source read so far.

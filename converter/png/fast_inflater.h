@@ -31,6 +31,8 @@ public:
   FastInflater& operator=(FastInflater&&) = delete;
 
   [[nodiscard]] bool NeedsInput() const noexcept;
+  // Where the next input is best read to: there it is not copied for the checker.
+  [[nodiscard]] std::span<std::uint8_t> InputRoom() { return checker_.Room(); }
   void SetInput(std::span<const std::uint8_t> input);
   // Z_OK while all is well; kGaveUp once the stream is one whose verdict is
   // zlib's alone (damaged, ended before the limit, unusual header, refused

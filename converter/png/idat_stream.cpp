@@ -35,20 +35,25 @@ void IdatStream::TestCheckValue() {
 }
 
 std::span<const std::uint8_t> IdatStream::NextPiece() {
+  return NextPiece(piece_.span());
+}
+
+std::span<const std::uint8_t> IdatStream::NextPiece(std::span<std::uint8_t> room) {
   if (fileEnded_) return {};
   while (remaining_ == 0) {
-    TestCheckValue();
-    std::array<std::uint8_t, 8> header{};
-    if (input_.Read(header) != header.size() || BigEndian32(header.data() + 4) != kIDAT) {
-      Fail(FaultKind::MissingMultipleIdat);
-    }
-    remaining_ = BigEndian32(header.data());
+    // The check value and the next chunk's header in one read, and no
+    // further: the data after them is read straight to where it is used.
+    std::array<std::uint8_t, 12> between{};
+    const std::size_t got = input_.ReadNoFurther(between);
+    if (got < 4 || BigEndian32(between.data()) != crc_) Fail(FaultKind::InvalidCrc);
+    if (got < between.size() || BigEndian32(between.data() + 8) != kIDAT) Fail(FaultKind::MissingMultipleIdat);
+    remaining_ = BigEndian32(between.data() + 4);
     crc_ = UpdateCrc32(0, TypeBytes(kIDAT));
   }
-  const std::uint32_t wanted = std::min(remaining_, kPieceSize);
-  const std::size_t got = input_.Read(piece_.span().first(wanted));
+  const std::uint32_t wanted = static_cast<std::uint32_t>(std::min<std::size_t>(remaining_, room.size()));
+  const std::size_t got = input_.ReadNoFurther(room.first(wanted));
   remaining_ -= static_cast<std::uint32_t>(got);
-  const auto piece = std::span<const std::uint8_t>(piece_.span()).first(got);
+  const auto piece = std::span<const std::uint8_t>(room).first(got);
   crc_ = UpdateCrc32(crc_, piece);
   if (got < wanted) fileEnded_ = true;
   return piece;

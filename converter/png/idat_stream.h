@@ -19,6 +19,8 @@ public:
   // the next chunk tests the used-up one's check value and requires the
   // next chunk to be IDAT. Empty when the file has ended.
   std::span<const std::uint8_t> NextPiece();
+  // The same, read into `room` (not empty) and as long as it and the chunk allow.
+  std::span<const std::uint8_t> NextPiece(std::span<std::uint8_t> room);
 
   // Decoding is over: passes over what is left of the current chunk and
   // tests its check value.

@@ -39,7 +39,7 @@ public:
     // With its room used up the decompressor may hold output back although
     // it has taken all its input: it must not ask for the next chunk then.
     if (inflater_.NeedsInput() && !outputFull_) {
-      const auto piece = input_.NextPiece();
+      const auto piece = NextPiece();
       if (piece.empty()) {
         input_.Finish();  // the file has ended inside the image data: this fails
         return std::nullopt;
@@ -52,6 +52,14 @@ public:
   }
 
 private:
+  std::span<const std::uint8_t> NextPiece() {
+    if constexpr (requires { inflater_.InputRoom(); }) {
+      return input_.NextPiece(inflater_.InputRoom());
+    } else {
+      return input_.NextPiece();
+    }
+  }
+
   // zlib's result after a call that left rows incomplete.
   void FailForIncompleteRows(const Inflater::Result& result) const {
     // A stream that ended with its chunk's data used up is one more chunk
