@@ -20,9 +20,19 @@ bool LeftToIsal(const std::array<std::uint8_t, 2>& header) noexcept {
 }  // namespace
 
 FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit)
-    : isal_(isal), state_(std::make_unique_for_overwrite<inflate_state>()), checker_(outputLimit) {
+    : isal_(isal), state_(std::make_unique_for_overwrite<inflate_state>()), checker_(outputLimit), feedsChecker_(true) {
   isal_.InflateInit(state_.get());
   state_->crc_flag = ISAL_DEFLATE;  // the zlib header is read here, and the check value never counts
+}
+
+FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit, PieceRing& ring,
+                           std::size_t checkerReader)
+    : isal_(isal),
+      state_(std::make_unique_for_overwrite<inflate_state>()),
+      checker_(outputLimit, ring, checkerReader),
+      feedsChecker_(false) {
+  isal_.InflateInit(state_.get());
+  state_->crc_flag = ISAL_DEFLATE;
 }
 
 FastInflater::~FastInflater() = default;
@@ -32,12 +42,12 @@ bool FastInflater::NeedsInput() const noexcept {
 }
 
 void FastInflater::SetInput(std::span<const std::uint8_t> input) {
+  if (feedsChecker_ && !gaveUp_) checker_.Feed(input);
   while (headerBytes_ < header_.size() && !input.empty()) {
     header_[headerBytes_++] = input.front();
     input = input.subspan(1);
     if (headerBytes_ == header_.size() && !LeftToIsal(header_)) gaveUp_ = true;
   }
-  if (!gaveUp_) checker_.Feed(input);
   // ISA-L's interface is not const-correct; it never writes through next_in.
   state_->next_in = const_cast<std::uint8_t*>(input.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   state_->avail_in = static_cast<std::uint32_t>(input.size());

@@ -24,6 +24,9 @@ public:
   // Inflates through `isal`, which must outlive it. `outputLimit`: the bytes
   // the rows need; nothing after them is judged.
   FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit);
+  // The same, its input pieces read from `ring`, which the checker reads
+  // too, as its reader `checkerReader`.
+  FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit, PieceRing& ring, std::size_t checkerReader);
   ~FastInflater();
   FastInflater(const FastInflater&) = delete;
   FastInflater& operator=(const FastInflater&) = delete;
@@ -31,8 +34,6 @@ public:
   FastInflater& operator=(FastInflater&&) = delete;
 
   [[nodiscard]] bool NeedsInput() const noexcept;
-  // Where the next input is best read to: there it is not copied for the checker.
-  [[nodiscard]] std::span<std::uint8_t> InputRoom() { return checker_.Room(); }
   void SetInput(std::span<const std::uint8_t> input);
   // Z_OK while all is well; kGaveUp once the stream is one whose verdict is
   // zlib's alone (damaged, ended before the limit, unusual header, refused
@@ -47,6 +48,7 @@ private:
   const IsalLibrary& isal_;
   std::unique_ptr<inflate_state> state_;
   BackgroundChecker checker_;
+  bool feedsChecker_;  // the checker does not read the input from a ring of its own
   std::array<std::uint8_t, 2> header_{};  // the zlib header, taken before the deflate data
   std::size_t headerBytes_ = 0;
   bool gaveUp_ = false;

@@ -27,6 +27,18 @@ bool IdatStream::Rewind() {
   return true;
 }
 
+IdatStream::Place IdatStream::Here() const noexcept {
+  return {input_.Position(), remaining_, crc_, fileEnded_};
+}
+
+bool IdatStream::Resume(const Place& place) {
+  if (!input_.Seek(place.position)) return false;
+  remaining_ = place.remaining;
+  crc_ = place.crc;
+  fileEnded_ = place.fileEnded;
+  return true;
+}
+
 void IdatStream::TestCheckValue() {
   std::array<std::uint8_t, 4> stored{};
   if (fileEnded_ || input_.Read(stored) != stored.size() || BigEndian32(stored.data()) != crc_) {

@@ -29,6 +29,17 @@ public:
   // Starts again at the first chunk's data; false when the source cannot go back.
   bool Rewind();
 
+  // Where the stream is, to go on from there after reading further.
+  struct Place {
+    std::uint64_t position;
+    std::uint32_t remaining;
+    std::uint32_t crc;
+    bool fileEnded;
+  };
+  [[nodiscard]] Place Here() const noexcept;
+  // Goes back to `place`; false when the source cannot go back.
+  bool Resume(const Place& place);
+
 private:
   void TestCheckValue();
 

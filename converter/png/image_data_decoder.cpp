@@ -9,6 +9,7 @@
 #include "unfilter.h"
 #if DOTSMITH_FAST_INFLATE
 #include "fast_inflater.h"
+#include "read_ahead.h"
 #include "row_worker.h"
 #endif
 
@@ -68,7 +69,9 @@ constexpr std::uint64_t kFastInflateFrom = BackgroundChecker::kThreadFrom;
 // before a failure reach the sink before the failure counts.
 bool InflateForWorker(IdatStream& input, const ImageHeader& header, const IsalLibrary& isal, RowWorker& worker) {
   PassCursor cursor(header);
-  InflateFeed<FastInflater> feed(input, isal, cursor.TotalBytes());
+  PieceRing pieces(ReadAhead::kReaders);
+  ReadAhead readAhead(input, pieces);
+  InflateFeed<FastInflater, ReadAhead> feed(readAhead, isal, cursor.TotalBytes(), pieces, ReadAhead::kChecker);
   while (!cursor.Done()) {
     const auto window = worker.Free();
     if (!window) return false;
@@ -87,9 +90,11 @@ bool InflateForWorker(IdatStream& input, const ImageHeader& header, const IsalLi
     worker.HandOver(*window, filled);
     if (filled < rows.size()) return false;
   }
-  // Rows complete means nothing after them matters, as with zlib.
+  // Rows complete means nothing after them matters, as with zlib; the
+  // checker judges what was read by then.
+  readAhead.StopReading();
   if (!feed.Decompressor().Confirms()) return false;
-  input.Finish();
+  readAhead.Finish();
   return true;
 }
 

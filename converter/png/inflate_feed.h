@@ -16,11 +16,12 @@
 
 namespace dotsmith::png {
 
-template <class AnInflater>
+// `Input`: the image data's pieces, with NextPiece() and Finish() as IdatStream's.
+template <class AnInflater, class Input = IdatStream>
 class InflateFeed {
 public:
   template <class... Arguments>
-  explicit InflateFeed(IdatStream& input, Arguments&&... arguments)
+  explicit InflateFeed(Input& input, Arguments&&... arguments)
       : input_(input), inflater_(std::forward<Arguments>(arguments)...) {}
 
   [[nodiscard]] AnInflater& Decompressor() noexcept { return inflater_; }
@@ -39,7 +40,7 @@ public:
     // With its room used up the decompressor may hold output back although
     // it has taken all its input: it must not ask for the next chunk then.
     if (inflater_.NeedsInput() && !outputFull_) {
-      const auto piece = NextPiece();
+      const auto piece = input_.NextPiece();
       if (piece.empty()) {
         input_.Finish();  // the file has ended inside the image data: this fails
         return std::nullopt;
@@ -52,14 +53,6 @@ public:
   }
 
 private:
-  std::span<const std::uint8_t> NextPiece() {
-    if constexpr (requires { inflater_.InputRoom(); }) {
-      return input_.NextPiece(inflater_.InputRoom());
-    } else {
-      return input_.NextPiece();
-    }
-  }
-
   // zlib's result after a call that left rows incomplete.
   void FailForIncompleteRows(const Inflater::Result& result) const {
     // A stream that ended with its chunk's data used up is one more chunk
@@ -71,7 +64,7 @@ private:
       Fail(FaultKind::ZlibError, result.code);
   }
 
-  IdatStream& input_;
+  Input& input_;
   AnInflater inflater_;
   std::optional<Inflater::Result> lastCall_;  // the last call's result, until its rows are taken
   bool outputFull_ = false;                   // the last call stopped for want of room, not of input
