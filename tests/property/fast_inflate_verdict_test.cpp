@@ -65,6 +65,16 @@ Bytes File(bool interlaced, const Bytes& compressed) {
   return builder.Data();
 }
 
+// The rows complete in the chunks of `compressed`; `after` follows them
+// before the end: what is read ahead of the rows must not count.
+Bytes FileWithMore(bool interlaced, const Bytes& compressed, const std::function<void(PngBuilder&)>& after) {
+  PngBuilder builder;
+  builder.Header(1200, 1200, 8, 2, interlaced ? 1 : 0).ImageData(compressed, 65536);
+  after(builder);
+  builder.End();
+  return builder.Data();
+}
+
 TEST(FastInflateVerdict, EveryFileReadsAsWithZlibAlone) {
   std::vector<std::pair<std::string, Bytes>> files;
   for (const bool interlaced : {false, true}) {
@@ -80,6 +90,14 @@ TEST(FastInflateVerdict, EveryFileReadsAsWithZlibAlone) {
     // zlib refuses the code; a lenient decompressor would give black rows.
     files.emplace_back(kind + "incomplete distance code",
                        File(interlaced, testing_support::ZerosWithIncompleteDistanceCode(rows.size())));
+    const Bytes compressed = testing_support::Compress(rows);
+    const Bytes junk(70000, 0x5A);
+    files.emplace_back(kind + "a chunk of junk after the rows",
+                       FileWithMore(interlaced, compressed, [&](PngBuilder& b) { b.Chunk("IDAT", junk); }));
+    files.emplace_back(kind + "a chunk failing its check value after the rows",
+                       FileWithMore(interlaced, compressed, [&](PngBuilder& b) { b.ChunkWithCrc("IDAT", junk, 1); }));
+    files.emplace_back(kind + "a chunk of another type after the rows",
+                       FileWithMore(interlaced, compressed, [&](PngBuilder& b) { b.Chunk("tEXt", {'a', 0, 'b'}); }));
     for (std::size_t at = 33; at < whole.size(); at += whole.size() / 24) {
       Bytes flipped = whole;
       flipped[at] ^= 0x08U;
