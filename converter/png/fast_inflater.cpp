@@ -17,23 +17,21 @@ bool LeftToIsal(const std::array<std::uint8_t, 2>& header) noexcept {
   return (header[0] * 256U + header[1]) % 31U == 0 && method == 8 && windowBits == 15 && !dictionary;
 }
 
+std::unique_ptr<inflate_state> StartedState(const IsalLibrary& isal) {
+  auto state = std::make_unique_for_overwrite<inflate_state>();
+  isal.InflateInit(state.get());
+  state->crc_flag = ISAL_DEFLATE;  // the zlib header is read here, and the check value never counts
+  return state;
+}
+
 }  // namespace
 
 FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit)
-    : isal_(isal), state_(std::make_unique_for_overwrite<inflate_state>()), checker_(outputLimit), feedsChecker_(true) {
-  isal_.InflateInit(state_.get());
-  state_->crc_flag = ISAL_DEFLATE;  // the zlib header is read here, and the check value never counts
-}
+    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit), feedsChecker_(true) {}
 
 FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit, PieceRing& ring,
                            std::size_t checkerReader)
-    : isal_(isal),
-      state_(std::make_unique_for_overwrite<inflate_state>()),
-      checker_(outputLimit, ring, checkerReader),
-      feedsChecker_(false) {
-  isal_.InflateInit(state_.get());
-  state_->crc_flag = ISAL_DEFLATE;
-}
+    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit, ring, checkerReader), feedsChecker_(false) {}
 
 FastInflater::~FastInflater() = default;
 

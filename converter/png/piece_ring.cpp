@@ -90,7 +90,8 @@ std::span<const std::uint8_t> PieceRing::Next(std::size_t reader) {
   const Piece piece = pieces_.at(static_cast<std::size_t>(next - firstPiece_));
   ++next;
   // Pieces every reader has taken are forgotten.
-  while (!pieces_.empty() && std::all_of(next_.begin(), next_.end(), [this](std::uint64_t n) { return n > firstPiece_; })) {
+  while (!pieces_.empty() &&
+         std::all_of(next_.begin(), next_.end(), [this](std::uint64_t n) { return n > firstPiece_; })) {
     pieces_.pop_front();
     ++firstPiece_;
   }

@@ -62,10 +62,10 @@ private:
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Piece> pieces_;             // those not taken by every reader yet
-  std::uint64_t firstPiece_ = 0;         // the number of pieces_.front()
-  std::vector<std::uint64_t> next_;      // each reader's next piece
-  std::vector<std::uint64_t> held_;      // the slot each reader may still read (its last piece's)
+  std::deque<Piece> pieces_;         // those not taken by every reader yet
+  std::uint64_t firstPiece_ = 0;     // the number of pieces_.front()
+  std::vector<std::uint64_t> next_;  // each reader's next piece
+  std::vector<std::uint64_t> held_;  // the slot each reader may still read (its last piece's)
   bool closed_ = false;
   bool writingStopped_ = false;
   bool readingStopped_ = false;

@@ -97,7 +97,9 @@ TEST(FastInflateVerdict, EveryFileReadsAsWithZlibAlone) {
     files.emplace_back(kind + "a chunk failing its check value after the rows",
                        FileWithMore(interlaced, compressed, [&](PngBuilder& b) { b.ChunkWithCrc("IDAT", junk, 1); }));
     files.emplace_back(kind + "a chunk of another type after the rows",
-                       FileWithMore(interlaced, compressed, [&](PngBuilder& b) { b.Chunk("tEXt", {'a', 0, 'b'}); }));
+                       FileWithMore(interlaced, compressed, [&](PngBuilder& b) {
+                         b.Chunk("tEXt", {'a', 0, 'b'});
+                       }));
     for (std::size_t at = 33; at < whole.size(); at += whole.size() / 24) {
       Bytes flipped = whole;
       flipped[at] ^= 0x08U;

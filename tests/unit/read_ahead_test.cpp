@@ -51,8 +51,8 @@ TEST(PieceRing, EachReaderGetsEveryPieceInOrderAndUnchanged) {
     std::vector<std::uint8_t> outside(PieceRing::kSlotSize + 3000);
     for (unsigned n = 0; written < kTotal; ++n) {
       // In place, and copied from elsewhere, larger than a slot at times.
-      const std::size_t size = std::min<std::uint64_t>(n % 3 == 2 ? outside.size() : 1 + (n * 7919U) % 70000U,
-                                                       kTotal - written);
+      const std::size_t size =
+          std::min<std::uint64_t>(n % 3 == 2 ? outside.size() : 1 + (n * 7919U) % 70000U, kTotal - written);
       if (n % 3 == 0) {
         const auto room = ring.Room();
         const std::size_t count = std::min(size, room.size());
