@@ -133,51 +133,53 @@ std::uint32_t OpenFirstChunk(BufferedInput& input) {
          start[11];
 }
 
-TEST(ReadAhead, FinishingLeavesTheStreamAfterTheChunkOfTheLastPieceTaken) {
-  const Bytes file = FileWithADamagedChunk();
-  MemorySource source(file);
-  BufferedInput input(source);
-  IdatStream stream(input, OpenFirstChunk(input));
-  PieceRing ring(ReadAhead::kReaders);
-  ReadAhead readAhead(stream, ring);
-  ring.Leave(ReadAhead::kChecker);
-  // Into the second chunk, while the thread reads on to the damaged one.
-  std::uint64_t taken = 0;
-  while (taken <= kChunk) {
-    const auto piece = readAhead.NextPiece();
-    ASSERT_FALSE(piece.empty());
-    EXPECT_TRUE(IsStreamAt(piece, taken));
-    taken += piece.size();
+// The damaged file read ahead, as the decoder does, with no checker taking pieces.
+struct ReadingAhead {
+  ReadingAhead() { ring.Leave(ReadAhead::kChecker); }
+
+  // Takes pieces, each checked, until more than `bytes` are taken in all.
+  void Take(std::uint64_t bytes) {
+    while (taken <= bytes) {
+      const auto piece = readAhead.NextPiece();
+      if (piece.empty()) break;
+      EXPECT_TRUE(IsStreamAt(piece, taken));
+      taken += piece.size();
+    }
   }
+
+  Bytes file = FileWithADamagedChunk();
+  MemorySource source{file};
+  BufferedInput input{source};
+  IdatStream stream{input, OpenFirstChunk(input)};
+  PieceRing ring{ReadAhead::kReaders};
+  ReadAhead readAhead{stream, ring};
+  std::uint64_t taken = 0;
+};
+
+TEST(ReadAhead, FinishingLeavesTheStreamAfterTheChunkOfTheLastPieceTaken) {
+  ReadingAhead reading;
+  // Into the second chunk, while the thread reads on to the damaged one.
+  reading.Take(kChunk);
+  EXPECT_GT(reading.taken, kChunk);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_NO_THROW(readAhead.Finish());
+  EXPECT_NO_THROW(reading.readAhead.Finish());
   // What follows is the third chunk's header.
   std::array<std::uint8_t, 8> next{};
-  ASSERT_EQ(input.Read(next), next.size());
+  ASSERT_EQ(reading.input.Read(next), next.size());
   EXPECT_EQ(Bytes(next.begin(), next.end()), Bytes({0, 1, 0x11, 0x70, 'I', 'D', 'A', 'T'}));
 }
 
 TEST(ReadAhead, AFailureCountsOnlyWhereTheDataIsNeeded) {
-  const Bytes file = FileWithADamagedChunk();
-  MemorySource source(file);
-  BufferedInput input(source);
-  IdatStream stream(input, OpenFirstChunk(input));
-  PieceRing ring(ReadAhead::kReaders);
-  ReadAhead readAhead(stream, ring);
-  ring.Leave(ReadAhead::kChecker);
-  std::uint64_t taken = 0;
+  ReadingAhead reading;
   try {
-    while (true) {
-      const auto piece = readAhead.NextPiece();
-      ASSERT_FALSE(piece.empty());
-      EXPECT_TRUE(IsStreamAt(piece, taken));
-      taken += piece.size();
-    }
+    reading.Take(UINT64_MAX - 1);
+    ADD_FAILURE() << "no failure";
   } catch (const Fault& fault) {
     EXPECT_EQ(fault.kind, FaultKind::InvalidCrc);
   }
-  // Every byte of the damaged chunk was delivered; its check value fails on the way to the next chunk.
-  EXPECT_EQ(taken, (kGoodChunks + 1) * kChunk);
+  // Every byte of the damaged chunk was delivered first; its check value
+  // fails on the way to the next chunk.
+  EXPECT_EQ(reading.taken, (kGoodChunks + 1) * kChunk);
 }
 
 }  // namespace
