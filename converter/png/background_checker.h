@@ -33,7 +33,7 @@ public:
   BackgroundChecker(BackgroundChecker&&) = delete;
   BackgroundChecker& operator=(BackgroundChecker&&) = delete;
 
-  // The next piece of the stream, when the checker has no ring of another's.
+  // The next piece of the stream; ignored when the checker reads a ring of another's.
   void Feed(std::span<const std::uint8_t> piece);
   // Already known to refuse; does not wait.
   [[nodiscard]] bool Refused();

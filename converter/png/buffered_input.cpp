@@ -25,10 +25,7 @@ std::size_t BufferedInput::Read(std::span<std::uint8_t> out) {
     if (position_ == end_) {
       // Large reads go straight to the destination.
       if (out.size() - copied >= buffer_.size() && !exhausted_) {
-        const std::size_t got = source_.Read(out.subspan(copied));
-        sourcePosition_ += got;
-        if (got < out.size() - copied) exhausted_ = true;
-        copied += got;
+        copied += ReadStraight(out.subspan(copied));
         continue;
       }
       if (!Refill()) break;
@@ -46,10 +43,14 @@ std::size_t BufferedInput::ReadNoFurther(std::span<std::uint8_t> out) {
   std::memcpy(out.data(), buffer_.data() + position_, buffered);
   position_ += buffered;
   if (buffered == out.size() || exhausted_) return buffered;
-  const std::size_t got = source_.Read(out.subspan(buffered));
+  return buffered + ReadStraight(out.subspan(buffered));
+}
+
+std::size_t BufferedInput::ReadStraight(std::span<std::uint8_t> out) {
+  const std::size_t got = source_.Read(out);
   sourcePosition_ += got;
-  if (got < out.size() - buffered) exhausted_ = true;
-  return buffered + got;
+  if (got < out.size()) exhausted_ = true;
+  return got;
 }
 
 std::uint64_t BufferedInput::Skip(std::uint64_t count) {

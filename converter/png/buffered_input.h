@@ -28,6 +28,8 @@ public:
 
 private:
   bool Refill();
+  // From the source into `out`, past the buffer.
+  std::size_t ReadStraight(std::span<std::uint8_t> out);
 
   ByteSource& source_;
   UninitialisedBuffer<std::uint8_t> buffer_;

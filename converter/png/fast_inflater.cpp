@@ -27,11 +27,11 @@ std::unique_ptr<inflate_state> StartedState(const IsalLibrary& isal) {
 }  // namespace
 
 FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit)
-    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit), feedsChecker_(true) {}
+    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit) {}
 
 FastInflater::FastInflater(const IsalLibrary& isal, std::uint64_t outputLimit, PieceRing& ring,
                            std::size_t checkerReader)
-    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit, ring, checkerReader), feedsChecker_(false) {}
+    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit, ring, checkerReader) {}
 
 FastInflater::~FastInflater() = default;
 
@@ -40,7 +40,7 @@ bool FastInflater::NeedsInput() const noexcept {
 }
 
 void FastInflater::SetInput(std::span<const std::uint8_t> input) {
-  if (feedsChecker_ && !gaveUp_) checker_.Feed(input);
+  if (!gaveUp_) checker_.Feed(input);  // ignored where the checker reads the ring
   while (headerBytes_ < header_.size() && !input.empty()) {
     header_[headerBytes_++] = input.front();
     input = input.subspan(1);

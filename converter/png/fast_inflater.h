@@ -48,7 +48,6 @@ private:
   const IsalLibrary& isal_;
   std::unique_ptr<inflate_state> state_;
   BackgroundChecker checker_;
-  bool feedsChecker_;                     // the checker does not read the input from a ring of its own
   std::array<std::uint8_t, 2> header_{};  // the zlib header, taken before the deflate data
   std::size_t headerBytes_ = 0;
   bool gaveUp_ = false;
