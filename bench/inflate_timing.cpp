@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "deflate_checker.h"
+#include "inflate/deflate_checker.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ std::uint64_t Isal(const Bytes& data) {
 }
 
 std::uint64_t Checker(const Bytes& data) {
-  dotsmith::png::DeflateChecker checker(~std::uint64_t{0});
+  dotsmith::inflate::DeflateChecker checker(~std::uint64_t{0});
   for (std::size_t at = 2; at < data.size(); at += kPiece)
     checker.Feed(std::span(data).subspan(at, std::min(kPiece, data.size() - at)));
   if (checker.Refused()) throw std::runtime_error("the checker refused the data");

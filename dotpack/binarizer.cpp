@@ -1,4 +1,4 @@
-#include "binarizer.h"
+#include "dotpack/binarizer.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "options.h"
-#include "rows.h"
+#include "dotpack/options.h"
+#include "dotpack/rows.h"
 
 namespace dotpack {
 

@@ -1,7 +1,7 @@
-#include "conversion.h"
+#include "dotpack/conversion.h"
 
-#include "binarizer.h"
-#include "layout.h"
+#include "dotpack/binarizer.h"
+#include "dotpack/layout.h"
 
 namespace dotpack {
 

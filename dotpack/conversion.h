@@ -1,9 +1,9 @@
 // One picture through the whole chain: pixel rule, invert, layout, format.
 #pragma once
 
-#include "encoder.h"
-#include "options.h"
-#include "rows.h"
+#include "dotpack/encoder.h"
+#include "dotpack/options.h"
+#include "dotpack/rows.h"
 
 namespace dotpack {
 

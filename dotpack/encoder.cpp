@@ -1,4 +1,4 @@
-#include "encoder.h"
+#include "dotpack/encoder.h"
 
 #include <algorithm>
 #include <array>

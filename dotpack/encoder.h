@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "layout.h"
-#include "options.h"
-#include "rows.h"
+#include "dotpack/layout.h"
+#include "dotpack/options.h"
+#include "dotpack/rows.h"
 
 namespace dotpack {
 

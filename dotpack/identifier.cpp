@@ -1,4 +1,4 @@
-#include "identifier.h"
+#include "dotpack/identifier.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "dotpack/layout.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "options.h"
-#include "rows.h"
+#include "dotpack/options.h"
+#include "dotpack/rows.h"
 
 namespace dotpack {
 

@@ -1,5 +1,5 @@
-#include "platform.h"
-#include "program.h"
+#include "dotpack/program.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresAsErrors();

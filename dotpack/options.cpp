@@ -1,4 +1,4 @@
-#include "options.h"
+#include "dotpack/options.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "identifier.h"
+#include "dotpack/identifier.h"
 
 namespace dotpack {
 namespace {

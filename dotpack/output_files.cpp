@@ -1,8 +1,8 @@
-#include "output_files.h"
+#include "dotpack/output_files.h"
 
 #include <utility>
 
-#include "failures.h"
+#include "core/failures.h"
 
 namespace dotpack {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "encoder.h"
-#include "platform.h"
+#include "dotpack/encoder.h"
+#include "platform/platform.h"
 
 namespace dotpack {
 

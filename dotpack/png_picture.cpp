@@ -1,10 +1,10 @@
-#include "png_picture.h"
+#include "dotpack/png_picture.h"
 
-#include "exceptions.h"
-#include "failures.h"
-#include "png/fault.h"
+#include "core/exceptions.h"
+#include "core/failures.h"
+#include "core/reader_failures.h"
 #include "png/rgba_rows.h"
-#include "reader_failures.h"
+#include "png/stream/fault.h"
 
 namespace dotpack {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "file_byte_source.h"
-#include "platform.h"
+#include "core/file_byte_source.h"
+#include "dotpack/rows.h"
+#include "platform/platform.h"
 #include "png/png_reader.h"
-#include "rows.h"
 
 namespace dotpack {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "rows.h"
+#include "dotpack/rows.h"
 
 namespace dotpack {
 

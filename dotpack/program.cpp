@@ -1,21 +1,21 @@
-#include "program.h"
+#include "dotpack/program.h"
 
 #include <memory>
 #include <new>
 #include <string>
 
-#include "conversion.h"
-#include "encoder.h"
-#include "exceptions.h"
-#include "failures.h"
-#include "file_names.h"
-#include "help_text.h"
-#include "identifier.h"
-#include "messages.h"
-#include "options.h"
-#include "output_files.h"
-#include "png_picture.h"
-#include "preview.h"
+#include "core/exceptions.h"
+#include "core/failures.h"
+#include "core/file_names.h"
+#include "core/messages.h"
+#include "dotpack/conversion.h"
+#include "dotpack/encoder.h"
+#include "dotpack/help_text.h"
+#include "dotpack/identifier.h"
+#include "dotpack/options.h"
+#include "dotpack/output_files.h"
+#include "dotpack/png_picture.h"
+#include "dotpack/preview.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace dotpack {
 

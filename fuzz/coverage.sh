@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Line coverage of the PNG reader (converter/png/*.cpp) reached by the crafted
+# Line coverage of the PNG reader (png/ and inflate/) reached by the crafted
 # seeds plus the given corpus folders (default: the fuzzing corpus under
 # build/fuzz/run), measured with clang's source-based coverage.
 set -euo pipefail
@@ -21,4 +21,4 @@ for corpus in "$@"; do
   LLVM_PROFILE_FILE="$build/%p.profraw" "$build/fuzz/fuzz_reader" -runs=0 "$corpus" >/dev/null 2>&1
 done
 llvm-profdata-14 merge -sparse "$build"/*.profraw -o "$build/corpus.profdata"
-llvm-cov-14 report "$build/fuzz/fuzz_reader" -instr-profile="$build/corpus.profdata" converter/png/*.cpp
+llvm-cov-14 report "$build/fuzz/fuzz_reader" -instr-profile="$build/corpus.profdata" png/*.cpp png/*/*.cpp inflate/*.cpp

@@ -16,10 +16,10 @@
 #include <span>
 #include <vector>
 
-#include "png/fast_inflater.h"
-#include "png/inflater.h"
+#include "inflate/zlib_inflater.h"
+#include "png/fast/fast_inflater.h"
 
-using dotsmith::png::Inflater;
+using dotsmith::inflate::Inflater;
 
 namespace {
 
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Inflater zlib;
   const Outcome expected = Run(zlib, stream, feeding);
-  const dotsmith::png::IsalLibrary* isal = dotsmith::png::SystemIsal();
+  const dotsmith::inflate::IsalLibrary* isal = dotsmith::inflate::SystemIsal();
   if (isal == nullptr) Finding("ISA-L cannot be loaded");
   dotsmith::png::FastInflater fast(*isal, feeding.outputLimit);
   Outcome actual = Run(fast, stream, feeding);

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
-#include "png/byte_source.h"
-#include "png/fault.h"
+#include "dotsmith/text/c_array_text.h"
+#include "platform/platform.h"
 #include "png/png_reader.h"
 #include "png/rgba_rows.h"
-#include "text/c_array_text.h"
+#include "png/stream/byte_source.h"
+#include "png/stream/fault.h"
 
 namespace {
 

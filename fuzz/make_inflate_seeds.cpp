@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "png_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "crafted_corpus.h"
-#include "png_builder.h"
-#include "run_program.h"
+#include "tests/support/crafted_corpus.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "key_sequence.h"
+#include "keyprobe/key_sequence.h"
 
 namespace keyprobe {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "file_handle.h"
+#include "platform/file_handle.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

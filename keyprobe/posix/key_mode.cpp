@@ -1,4 +1,4 @@
-#include "key_mode.h"
+#include "keyprobe/posix/key_mode.h"
 
 #include <termios.h>
 

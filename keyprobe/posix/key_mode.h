@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "signal_handlers.h"
+#include "keyprobe/posix/signal_handlers.h"
 
 namespace keyprobe {
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "file_handle.h"
-#include "key_sequence.h"
-#include "read_key.h"
-#include "system_calls.h"
-#include "key_mode.h"
+#include "keyprobe/key_sequence.h"
+#include "keyprobe/posix/key_mode.h"
+#include "keyprobe/read_key.h"
+#include "platform/file_handle.h"
+#include "platform/posix/system_calls.h"
 
 namespace keyprobe {
 namespace {

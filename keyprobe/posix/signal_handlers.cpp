@@ -1,4 +1,4 @@
-#include "signal_handlers.h"
+#include "keyprobe/posix/signal_handlers.h"
 
 #include <cerrno>
 #include <cstddef>

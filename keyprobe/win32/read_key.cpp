@@ -2,7 +2,7 @@
 
 #include <conio.h>
 
-#include "read_key.h"
+#include "keyprobe/read_key.h"
 
 namespace keyprobe {
 namespace {

@@ -1,4 +1,4 @@
-#include "absolute_path.h"
+#include "platform/posix/absolute_path.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "errno_codes.h"
+#include "platform/posix/errno_codes.h"
 
 #include <array>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // converter's messages are built on, and back for the system's description.
 #pragma once
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <limits>
 
-#include "errno_codes.h"
-#include "platform.h"
-#include "system_calls.h"
+#include "platform/platform.h"
+#include "platform/posix/errno_codes.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "errno_codes.h"
-#include "platform.h"
+#include "platform/platform.h"
+#include "platform/posix/errno_codes.h"
 
 namespace platform {
 

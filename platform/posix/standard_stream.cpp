@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform.h"
-#include "system_calls.h"
+#include "platform/platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 

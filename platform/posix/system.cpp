@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "absolute_path.h"
-#include "errno_codes.h"
-#include "platform.h"
+#include "platform/platform.h"
+#include "platform/posix/absolute_path.h"
+#include "platform/posix/errno_codes.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "errno_codes.h"
-#include "transfer.h"
+#include "platform/posix/errno_codes.h"
+#include "platform/transfer.h"
 
 namespace platform {
 

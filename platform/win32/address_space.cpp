@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

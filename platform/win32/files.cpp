@@ -1,8 +1,8 @@
 // Input and output files through CreateFileW: UTF-16 paths, the system's share modes and error codes.
 #include <windows.h>
 
-#include "handle_io.h"
-#include "platform.h"
+#include "platform/platform.h"
+#include "platform/win32/handle_io.h"
 
 namespace platform {
 namespace {

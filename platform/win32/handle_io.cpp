@@ -1,10 +1,10 @@
-#include "handle_io.h"
+#include "platform/win32/handle_io.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "transfer.h"
+#include "platform/transfer.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 // Standard output and standard error as the process's standard handles.
 #include <windows.h>
 
-#include "handle_io.h"
-#include "platform.h"
+#include "platform/platform.h"
+#include "platform/win32/handle_io.h"
 
 namespace platform {
 namespace {

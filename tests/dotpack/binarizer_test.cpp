@@ -2,8 +2,8 @@
 // compositing over a background, and dithering that keeps the grey level.
 #include <gtest/gtest.h>
 
-#include "binarizer.h"
-#include "row_collector.h"
+#include "dotpack/binarizer.h"
+#include "tests/dotpack/row_collector.h"
 
 namespace {
 

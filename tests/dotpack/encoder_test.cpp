@@ -1,8 +1,8 @@
 // The output formats' text around the bytes.
 #include <gtest/gtest.h>
 
-#include "encoder.h"
-#include "row_collector.h"
+#include "dotpack/encoder.h"
+#include "tests/dotpack/row_collector.h"
 
 namespace {
 

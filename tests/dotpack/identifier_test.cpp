@@ -1,7 +1,7 @@
 // Array names: from any file name a C identifier, and only identifiers as given names.
 #include <gtest/gtest.h>
 
-#include "identifier.h"
+#include "dotpack/identifier.h"
 
 namespace {
 

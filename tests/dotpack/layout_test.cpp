@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "display_ram.h"
-#include "layout.h"
-#include "row_collector.h"
+#include "dotpack/layout.h"
+#include "tests/dotpack/display_ram.h"
+#include "tests/dotpack/row_collector.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command line as GNU programs read it, and the combinations refused.
 #include <gtest/gtest.h>
 
-#include "options.h"
+#include "dotpack/options.h"
 
 namespace {
 

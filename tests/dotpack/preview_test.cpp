@@ -1,8 +1,8 @@
 // The terminal preview: two rows to a line of half blocks.
 #include <gtest/gtest.h>
 
-#include "preview.h"
-#include "row_collector.h"
+#include "dotpack/preview.h"
+#include "tests/dotpack/row_collector.h"
 
 namespace {
 

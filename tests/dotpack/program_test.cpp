@@ -7,10 +7,10 @@
 #include <random>
 #include <regex>
 
-#include "crafted_corpus.h"
-#include "display_ram.h"
-#include "png_builder.h"
-#include "run_program.h"
+#include "tests/dotpack/display_ram.h"
+#include "tests/support/crafted_corpus.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/run_program.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "png_builder.h"
-#include "run_program.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

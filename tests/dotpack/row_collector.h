@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rows.h"
+#include "dotpack/rows.h"
 
 namespace dotpack_test {
 

@@ -1,8 +1,8 @@
 // Windows: keyprobe reading keys that were put into its console's input before it started.
 #include <gtest/gtest.h>
 
-#include "run_program.h"
-#include "test_console.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_console.h"
 
 namespace {
 

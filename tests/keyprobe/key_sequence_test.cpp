@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "key_sequence.h"
+#include "keyprobe/key_sequence.h"
 
 namespace keyprobe {
 namespace {

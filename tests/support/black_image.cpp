@@ -1,4 +1,4 @@
-#include "black_image.h"
+#include "tests/support/black_image.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "png_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "crafted_corpus.h"
+#include "tests/support/crafted_corpus.h"
 
 #include <algorithm>
 #include <array>

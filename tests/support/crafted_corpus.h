@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "png_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
-#include "decoding.h"
+#include "tests/support/decoding.h"
 
-#include "platform.h"
-#include "png/byte_source.h"
+#include "platform/platform.h"
+#include "png/stream/byte_source.h"
 
 namespace testing_support {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "failure_line.h"
-#include "png/bit_image.h"
+#include "png/pixels/bit_image.h"
 #include "png/png_reader.h"
-#include "png_builder.h"
+#include "tests/support/failure_line.h"
+#include "tests/support/png_builder.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "deflate_writer.h"
+#include "tests/support/deflate_writer.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "failure_line.h"
+#include "tests/support/failure_line.h"
 
-#include "exceptions.h"
-#include "png/fault.h"
-#include "reader_failures.h"
+#include "core/exceptions.h"
+#include "core/reader_failures.h"
+#include "png/stream/fault.h"
 
 namespace testing_support {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "first_pixel_image.h"
+#include "tests/support/first_pixel_image.h"
 
 #ifdef _WIN32
 #include <windows.h>

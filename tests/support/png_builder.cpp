@@ -1,4 +1,4 @@
-#include "png_builder.h"
+#include "tests/support/png_builder.h"
 
 #include <zlib.h>
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "file_handle.h"
-#include "run_program.h"
+#include "platform/file_handle.h"
+#include "tests/support/run_program.h"
 
 namespace testing_support {
 namespace {

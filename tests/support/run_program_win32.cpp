@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace testing_support {
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace testing_support {
 

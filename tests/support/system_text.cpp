@@ -1,4 +1,4 @@
-#include "system_text.h"
+#include "tests/support/system_text.h"
 
 #ifdef _WIN32
 #include <windows.h>

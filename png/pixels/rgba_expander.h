@@ -1,0 +1,34 @@
+// One unfiltered row of samples as 8-bit red, green, blue and alpha: colours
+// exactly as the colour rules see them, alpha from the image's alpha channel
+// or its tRNS chunk, 255 where it has neither.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "png/stream/image_data_replay.h"
+
+namespace dotsmith::png {
+
+class RgbaExpander {
+public:
+  explicit RgbaExpander(const ImageColours& colours) noexcept;
+
+  // Writes 4 * width bytes of `rgba` from `width` pixels of `row` (filter byte excluded).
+  void Expand(std::span<const std::uint8_t> row, std::uint32_t width, std::span<std::uint8_t> rgba) const noexcept;
+
+private:
+  // Sample `index` of the row at the image's depth, as stored.
+  [[nodiscard]] std::uint32_t Sample(std::span<const std::uint8_t> row, std::size_t index) const noexcept;
+  // A sample reduced to 8 bits as the colour rules do, not yet through gamma.
+  [[nodiscard]] std::uint8_t Reduced(std::uint32_t sample) const noexcept;
+  [[nodiscard]] bool IsTransparent(std::uint32_t first, std::uint32_t second, std::uint32_t third) const noexcept;
+
+  ImageColours colours_;
+  ColourType type_;
+  unsigned depth_;
+  unsigned channels_;
+};
+
+}  // namespace dotsmith::png

@@ -1,0 +1,1 @@
+// The header the file below reaches for.
