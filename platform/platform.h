@@ -141,7 +141,6 @@ private:
     NativeString temporary;  // the new file's name until Commit
     NativeString target;     // the file it takes the place of
     std::size_t slot;        // its place among the pending removals
-    bool replacesExisting;
   };
   OutputDestination(FileHandle handle, std::optional<Replacement> replacement) noexcept
       : file_(std::move(handle)), replacement_(std::move(replacement)) {}

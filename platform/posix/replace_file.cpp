@@ -224,7 +224,7 @@ std::optional<OutputDestination> OutputDestination::Open(const NativeString& pat
     return std::nullopt;
   }
   OutputDestination destination(std::move(created->file),
-                                Replacement{std::move(created->path), resolved->path, created->slot, existing});
+                                Replacement{std::move(created->path), resolved->path, created->slot});
   if (existing) {
     // The owner first: a change of owner clears the set-id bits. Only root
     // may give the file away; anyone may keep it their own.

@@ -1,6 +1,6 @@
 // Output files as trusted tools write them: see OutputDestination in platform.h.
 #include <windows.h>
-#include <bcrypt.h>
+#include <ntsecapi.h>
 
 #include "pending_files.h"
 #include "platform.h"
@@ -15,7 +15,7 @@ ErrorCode LastError() noexcept {
 
 std::uint64_t RandomBits() noexcept {
   std::uint64_t bits = 0;
-  (void)::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  (void)::RtlGenRandom(&bits, sizeof(bits));
   return bits;
 }
 
@@ -66,21 +66,28 @@ std::optional<OutputDestination> OutputDestination::Open(const NativeString& pat
   } else if (::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
     return OutputDestination(std::move(existing), std::nullopt);
   }
-  const bool replacesExisting = existing.IsOpen();
   existing = FileHandle(NoHandle());
+  // The old file's attributes (hidden, system, ...) go over to the new one.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  // Refused by the system already; said here too for wine run by root, which may open any file.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    error = ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  }
   auto created = CreateBeside(path, error);
   if (!created) return std::nullopt;
-  return OutputDestination(std::move(created->file),
-                           Replacement{std::move(created->path), path, created->slot, replacesExisting});
+  OutputDestination destination(std::move(created->file), Replacement{std::move(created->path), path, created->slot});
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      !::SetFileAttributesW(destination.replacement_->temporary.c_str(), attributes)) {
+    error = LastError();
+    return std::nullopt;
+  }
+  return destination;
 }
 
 ErrorCode OutputDestination::TakePlace(const Replacement& replacement) noexcept {
-  const wchar_t* from = replacement.temporary.c_str();
-  const wchar_t* to = replacement.target.c_str();
-  // ReplaceFileW keeps the replaced file's attributes and security.
-  const BOOL moved = replacement.replacesExisting
-                         ? ::ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                         : ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING);
+  const BOOL moved =
+      ::MoveFileExW(replacement.temporary.c_str(), replacement.target.c_str(), MOVEFILE_REPLACE_EXISTING);
   return moved ? 0 : LastError();
 }
 
