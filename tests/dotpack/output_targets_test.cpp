@@ -358,8 +358,10 @@ TEST_F(OutputTargets, EachSignalLeavesTheFolderAsItWasOrTheNewFileComplete) {
     EXPECT_EQ(Entries("work"), (std::vector<std::string>{"big.c", "big.png"}));
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), signal);
-      EXPECT_TRUE(Read("work/big.c") == "old");  // and not a long text to print
-      caughtWhileWriting += writing ? 1 : 0;
+      // The old file, or the new one if the signal came after its move (not a long text to print).
+      const std::string left = Read("work/big.c");
+      EXPECT_TRUE(left == "old" || left == complete);
+      caughtWhileWriting += writing && left == "old" ? 1 : 0;
     } else {
       EXPECT_EQ(WEXITSTATUS(status), 0);
       EXPECT_TRUE(Read("work/big.c") == complete);
