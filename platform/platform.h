@@ -115,10 +115,11 @@ private:
 // device, pipe, socket or terminal is written to as it is. Otherwise the
 // bytes go to a new file of an unpredictable name in the folder of the file
 // to replace (the one a symbolic link leads to), created exclusively, with
-// the mode and owner of the file it replaces (or the mode a new file gets),
-// which takes that file's place only with Commit and is removed otherwise,
-// also when a signal ends the process (see EndCleanlyOnSignals). A file that
-// its mode keeps from writing is refused, by root too; so is a folder.
+// the mode and owner (on Windows the attributes) of the file it replaces, or
+// the mode a new file gets; it takes that file's place only with Commit and
+// is removed otherwise, also when a signal ends the process (see
+// EndCleanlyOnSignals). A file that its mode keeps from writing is refused,
+// by root too; so is a folder.
 class OutputDestination {
 public:
   static std::optional<OutputDestination> Open(const NativeString& path, ErrorCode& error);
