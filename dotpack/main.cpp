@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresAsErrors();
+  platform::EndCleanlyOnSignals();
   return dotpack::RunDotpack(platform::CommandLineArguments(argc, argv));
 }

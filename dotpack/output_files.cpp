@@ -9,21 +9,17 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 18;
 
-}  // namespace
-
-ReplacingFile::ReplacingFile(platform::NativeString path)
-    : path_(std::move(path)), temporary_(path_ + platform::FromAscii(".dotpack-part")) {
+std::optional<platform::OutputDestination> OpenOrRaise(const platform::NativeString& path) {
   platform::ErrorCode error = 0;
-  file_ = platform::OutputFile::Create(temporary_, error);
-  if (!file_) dotsmith::RaiseInOutError(error, path_);
-  buffer_.reserve(kBlock);
+  auto destination = platform::OutputDestination::Open(path, error);
+  if (!destination) dotsmith::RaiseInOutError(error, path);
+  return destination;
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (file_) {
-    file_.reset();
-    platform::RemoveFile(temporary_);
-  }
+}  // namespace
+
+ReplacingFile::ReplacingFile(platform::NativeString path) : path_(std::move(path)), file_(OpenOrRaise(path_)) {
+  buffer_.reserve(kBlock);
 }
 
 void ReplacingFile::Write(std::string_view bytes) {
@@ -51,14 +47,9 @@ void ReplacingFile::Put(std::string_view bytes) {
 
 void ReplacingFile::Commit() {
   Flush();
-  const platform::ErrorCode closed = file_->Close();
+  const platform::ErrorCode error = file_->Commit();
   file_.reset();
-  platform::ErrorCode error = closed;
-  if (error == 0) error = platform::MoveFileOver(temporary_, path_);
-  if (error != 0) {
-    platform::RemoveFile(temporary_);
-    dotsmith::RaiseInOutError(error, path_);
-  }
+  if (error != 0) dotsmith::RaiseInOutError(error, path_);
 }
 
 void StandardOutput::Write(std::string_view bytes) {

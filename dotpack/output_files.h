@@ -1,5 +1,5 @@
-// Where a conversion's bytes go: a file that appears only when complete, or
-// standard output.
+// Where a conversion's bytes go: a file that appears only when complete (or
+// a device, pipe, socket or terminal, written as it is), or standard output.
 #pragma once
 
 #include <optional>
@@ -10,8 +10,9 @@
 
 namespace dotpack {
 
-// Written under a temporary name in the same folder and moved over `path`
-// by Commit; dropped if Commit is never reached. Failures raise EInOutError.
+// Written under a temporary name beside the file to replace and moved over
+// it by Commit; dropped if Commit is never reached, also when a signal ends
+// the process (see platform::OutputDestination). Failures raise EInOutError.
 class ReplacingFile final : public ByteSink {
 public:
   explicit ReplacingFile(platform::NativeString path);
@@ -19,7 +20,7 @@ public:
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ReplacingFile(ReplacingFile&&) = delete;
   ReplacingFile& operator=(ReplacingFile&&) = delete;
-  ~ReplacingFile() override;
+  ~ReplacingFile() override = default;
 
   void Write(std::string_view bytes) override;
   void Commit();
@@ -29,8 +30,7 @@ private:
   void Put(std::string_view bytes);
 
   platform::NativeString path_;
-  platform::NativeString temporary_;
-  std::optional<platform::OutputFile> file_;
+  std::optional<platform::OutputDestination> file_;
   std::string buffer_;
 };
 

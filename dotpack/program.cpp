@@ -16,6 +16,7 @@
 #include "dotpack/output_files.h"
 #include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
+#include "dotpack/run_outputs.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -25,8 +26,6 @@ namespace dotpack {
 namespace {
 
 using platform::NativeString;
-using platform::NativeStringView;
-using Settings = Options<platform::NativeChar>;
 
 void WriteError(const NativeString& text) {
   (void)platform::StandardStream(platform::StandardStream::Which::Error).Write(platform::ToErrorConsoleText(text));
@@ -45,28 +44,21 @@ void ReportFailure(const NativeString& input, std::string_view className, const 
   WriteError(line);
 }
 
-NativeString Directory(const NativeString& path) {
-  const NativeStringView name = dotsmith::ExtractFileName<platform::NativeChar>(path, platform::PathDelimiters());
-  return path.substr(0, path.size() - name.size());
-}
-
 class Converter {
 public:
   explicit Converter(const Settings& settings) : settings_(settings) {}
 
   void ConvertOne(const NativeString& input) {
     PngPicture picture(input);
-    const NativeStringView delimiters = platform::PathDelimiters();
+    const InputOutputs outputs = OutputsOf(settings_, input);
     ArrayDescription array;
-    array.name = settings_.name ? *settings_.name
-                                : IdentifierFromFileName<platform::NativeChar>(
-                                      dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
+    array.name = outputs.arrayName;
     array.width = picture.Width();
     array.height = picture.Height();
     array.layout = settings_.layout;
     array.bitOrder = settings_.bitOrder;
     array.storage = settings_.storage;
-    if (settings_.header) array.header = array.name + ".h";
+    if (outputs.header) array.header = array.name + ".h";
 
     std::unique_ptr<PreviewStage<platform::NativeChar>> preview;
     if (settings_.preview) {
@@ -79,17 +71,13 @@ public:
     ByteSink* sink = &standardOutput_;
     std::unique_ptr<ReplacingFile> output;
     std::unique_ptr<ReplacingFile> header;
-    if (!settings_.ToStandardOutput()) {
-      const NativeString outputPath = settings_.output
-                                          ? *settings_.output
-                                          : dotsmith::ReplaceExtension<platform::NativeChar>(
-                                                input, platform::FromAscii(ExtensionOf(settings_.format)), delimiters);
-      output = std::make_unique<ReplacingFile>(outputPath);
+    if (outputs.file) {
+      output = std::make_unique<ReplacingFile>(*outputs.file);
       sink = output.get();
-      if (settings_.header) {
-        header = std::make_unique<ReplacingFile>(Directory(outputPath) + platform::FromAscii(array.header));
-        header->Write(HeaderText(array));
-      }
+    }
+    if (outputs.header) {
+      header = std::make_unique<ReplacingFile>(*outputs.header);
+      header->Write(HeaderText(array));
     }
     const auto encoder = MakeEncoder(settings_.format, array, *sink);
     Convert(picture, settings_.rule, shape, *encoder, preview.get());
@@ -151,6 +139,10 @@ int RunDotpack(const std::vector<NativeString>& arguments) {
   } catch (const dotsmith::Exception& failure) {
     ReportFailure(platform::FromAscii("-"), failure.ClassName(), failure.Message());
     return 1;
+  }
+  if (const auto clash = FindClash(commandLine.options)) {
+    WriteError(*clash);
+    return 2;
   }
   return ConvertAll(commandLine.options);
 }

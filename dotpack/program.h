@@ -8,7 +8,8 @@
 
 namespace dotpack {
 
-// Exit status: 0, 1 when any input failed, 2 for a usage error.
+// Exit status: 0, 1 when any input failed, 2 for a usage error or outputs
+// that clash.
 int RunDotpack(const std::vector<platform::NativeString>& arguments);
 
 }  // namespace dotpack

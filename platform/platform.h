@@ -44,6 +44,14 @@ inline void ReportWriteFailuresAsErrors() noexcept {}  // Windows does so alread
 void ReportWriteFailuresAsErrors() noexcept;
 #endif
 
+// Lets an interrupt, a hang-up, a termination request and a broken pipe
+// (POSIX), or Ctrl+C, Ctrl+Break and a closed console (Windows), first remove
+// the unfinished files of OutputDestination and then end the process as they
+// would have. On POSIX call it after ReportWriteFailuresAsErrors: a reader of
+// a pipe that has gone then ends the run, as it ends the other programs of a
+// pipeline. A signal that the parent left ignored stays ignored.
+void EndCleanlyOnSignals() noexcept;
+
 // Error codes use the Windows system numbering on every platform, so that one
 // table of messages serves both builds and a refused access reads alike
 // (2 missing file, 3 missing directory, 4 too many open files, 5 access denied, ...).
@@ -98,15 +106,60 @@ public:
   ErrorCode Close() noexcept;
 
 private:
+  friend class OutputDestination;
   explicit OutputFile(FileHandle handle) noexcept : handle_(std::move(handle)) {}
   FileHandle handle_;
 };
 
-// Moves the file `from` to `to`, replacing a file there, within one file
-// system; returns the system error, 0 on success.
-ErrorCode MoveFileOver(const NativeString& from, const NativeString& to);
+// Where a program writes a file it makes, as trusted tools do. An existing
+// device, pipe, socket or terminal is written to as it is. Otherwise the
+// bytes go to a new file of an unpredictable name in the folder of the file
+// to replace (the one a symbolic link leads to), created exclusively, with
+// the mode and owner (on Windows the attributes) of the file it replaces, or
+// the mode a new file gets; it takes that file's place only with Commit and
+// is removed otherwise, also when a signal ends the process (see
+// EndCleanlyOnSignals). A file that its mode keeps from writing is refused,
+// by root too; so is a folder.
+class OutputDestination {
+public:
+  static std::optional<OutputDestination> Open(const NativeString& path, ErrorCode& error);
+  OutputDestination(OutputDestination&& other) noexcept
+      : file_(std::move(other.file_)), replacement_(std::exchange(other.replacement_, std::nullopt)) {}
+  OutputDestination& operator=(OutputDestination&&) = delete;
+  OutputDestination(const OutputDestination&) = delete;
+  OutputDestination& operator=(const OutputDestination&) = delete;
+  ~OutputDestination() {
+    if (replacement_) Abandon();
+  }
+
+  WriteResult Write(std::string_view bytes) noexcept { return file_.Write(bytes); }
+  // Closes the file and gives it its place; returns the system error, 0 on
+  // success, when nothing of the new file is left.
+  ErrorCode Commit() noexcept;
+
+private:
+  struct Replacement {
+    NativeString temporary;  // the new file's name until Commit
+    NativeString target;     // the file it takes the place of
+    std::size_t slot;        // its place among the pending removals
+  };
+  OutputDestination(FileHandle handle, std::optional<Replacement> replacement) noexcept
+      : file_(std::move(handle)), replacement_(std::move(replacement)) {}
+  // Moves the closed new file over its target; returns the system error.
+  static ErrorCode TakePlace(const Replacement& replacement) noexcept;
+  // Closes and removes the new file.
+  void Abandon() noexcept;
+
+  OutputFile file_;
+  std::optional<Replacement> replacement_;  // nothing for a device, pipe, socket or terminal
+};
+
 // Deletes a file, if it can.
 void RemoveFile(const NativeString& path) noexcept;
+
+// A text that is the same for two paths when they lead to the same output
+// file, as far as the system tells before the file is written.
+NativeString OutputIdentity(const NativeString& path);
 
 // Standard output and standard error as byte sinks.
 class StandardStream {

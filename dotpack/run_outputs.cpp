@@ -1,0 +1,77 @@
+#include "dotpack/run_outputs.h"
+
+#include <map>
+#include <vector>
+
+#include "core/file_names.h"
+#include "dotpack/encoder.h"
+#include "dotpack/identifier.h"
+
+namespace dotpack {
+namespace {
+
+using platform::FromAscii;
+using platform::NativeString;
+using platform::NativeStringView;
+
+NativeString Directory(const NativeString& path) {
+  const NativeStringView name = dotsmith::ExtractFileName<platform::NativeChar>(path, platform::PathDelimiters());
+  return path.substr(0, path.size() - name.size());
+}
+
+// One thing an input writes: a file or an array of the one stream.
+struct Product {
+  const NativeString* input;
+  NativeString shown;  // as the message names it
+};
+
+NativeString ClashMessage(const Product& first, const Product& second) {
+  if (first.input == second.input) {
+    return FromAscii("dotpack: ") + *first.input + FromAscii(": its output and its header would both be ") +
+           first.shown + FromAscii("; give the output another name with -o\n");
+  }
+  return FromAscii("dotpack: ") + *first.input + FromAscii(" and ") + *second.input + FromAscii(": both would write ") +
+         first.shown + FromAscii("; give them different names or convert them in two runs\n");
+}
+
+}  // namespace
+
+InputOutputs OutputsOf(const Settings& settings, const NativeString& input) {
+  const NativeStringView delimiters = platform::PathDelimiters();
+  InputOutputs outputs;
+  outputs.arrayName =
+      settings.name
+          ? *settings.name
+          : IdentifierFromFileName<platform::NativeChar>(dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
+  if (settings.ToStandardOutput()) return outputs;
+  outputs.file = settings.output ? *settings.output
+                                 : dotsmith::ReplaceExtension<platform::NativeChar>(
+                                       input, FromAscii(ExtensionOf(settings.format)), delimiters);
+  if (settings.header) outputs.header = Directory(*outputs.file) + FromAscii(outputs.arrayName + ".h");
+  return outputs;
+}
+
+std::optional<NativeString> FindClash(const Settings& settings) {
+  // Raw bytes and PBM images follow one another in a stream without names.
+  const bool namedInStream =
+      settings.ToStandardOutput() && (settings.format == Format::C || settings.format == Format::Xbm);
+  std::map<NativeString, Product> seen;  // by what tells one file or array from another
+  for (const NativeString& input : settings.inputs) {
+    const InputOutputs outputs = OutputsOf(settings, input);
+    std::vector<std::pair<NativeString, Product>> products;
+    if (namedInStream) {
+      const NativeString name = FromAscii(outputs.arrayName);
+      products.push_back({name, {&input, FromAscii("an array named ") + name + FromAscii(" to standard output")}});
+    }
+    for (const auto& file : {outputs.file, outputs.header}) {
+      if (file) products.push_back({platform::OutputIdentity(*file), {&input, *file}});
+    }
+    for (auto& [identity, product] : products) {
+      const auto [earlier, added] = seen.emplace(identity, product);
+      if (!added) return ClashMessage(earlier->second, product);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace dotpack
