@@ -10,6 +10,7 @@
 #include "dotpack/layout.h"
 #include "dotpack/options.h"
 #include "dotpack/rows.h"
+#include "dotpack/targets.h"
 
 namespace dotpack {
 
@@ -29,6 +30,11 @@ struct ArrayDescription {
   BitOrder bitOrder = BitOrder::Msb;
   Storage storage = Storage::Plain;
   std::string header;  // the header's file name when the C file includes one, else empty
+  // --for: the library whose call the comment gives; `targetChanged` when
+  // other options changed what it chose, so that its call would misread the bytes.
+  std::optional<Target> target;
+  bool targetChanged = false;
+  bool c89 = false;  // block comments only
 };
 
 class Encoder : public ChunkSink {
@@ -40,6 +46,9 @@ public:
 };
 
 std::unique_ptr<Encoder> MakeEncoder(Format format, const ArrayDescription& array, ByteSink& sink);
+
+// The LVGL image descriptor the C file defines, if any: only with the target's own choices.
+Descriptor DescriptorOf(const ArrayDescription& array) noexcept;
 
 // The header declaring the C array: size macros and the extern declaration,
 // usable from C and C++.

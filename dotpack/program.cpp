@@ -16,6 +16,7 @@
 #include "dotpack/output_files.h"
 #include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
+#include "dotpack/targets.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -27,6 +28,8 @@ namespace {
 using platform::NativeString;
 using platform::NativeStringView;
 using Settings = Options<platform::NativeChar>;
+// A picture larger than the format chosen can describe.
+using EImageTooLarge = dotsmith::NamedException<"EImageTooLarge">;
 
 void WriteError(const NativeString& text) {
   (void)platform::StandardStream(platform::StandardStream::Which::Error).Write(platform::ToErrorConsoleText(text));
@@ -67,6 +70,15 @@ public:
     array.bitOrder = settings_.bitOrder;
     array.storage = settings_.storage;
     if (settings_.header) array.header = array.name + ".h";
+    array.c89 = settings_.c89;
+    array.target = settings_.target;
+    if (settings_.target) {
+      array.targetChanged = !KeepsTheChoice(ChoiceOf(*settings_.target), settings_.layout, settings_.bitOrder,
+                                            settings_.storage, settings_.format);
+    }
+    if (const auto problem = TooLargeFor(DescriptorOf(array), array.width, array.height)) {
+      throw EImageTooLarge(platform::FromAscii(*problem));
+    }
 
     std::unique_ptr<PreviewStage<platform::NativeChar>> preview;
     if (settings_.preview) {

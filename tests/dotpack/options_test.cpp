@@ -99,7 +99,7 @@ TEST(Options, UsageErrors) {
       {{"--format=xbm", "--layout=pages", "a.png"}, "--layout pages needs --format c or bin"},
       {{"--layout=pages", "--bit-order=msb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
       {{"--format=pbm", "--bit-order=msb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
-      {{"--format=bin", "--storage=const", "a.png"}, "--storage needs --format c"},
+      {{"--format=bin", "--storage=const", "a.png"}, "--storage needs --format c or xbm"},
       {{"--format=xbm", "--header", "a.png"}, "--header needs --format c"},
       {{"--header", "-o", "-", "a.png"}, "--header needs an output file, not -o -"},
       {{"--format=pbm", "--name=x", "a.png"}, "--name needs --format c or xbm"},
