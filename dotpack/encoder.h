@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dotpack/layout.h"
 #include "dotpack/options.h"
@@ -36,6 +37,27 @@ struct ArrayDescription {
   bool targetChanged = false;
   bool c89 = false;  // block comments only
 };
+
+// The description of one picture's array under the options: the target's
+// call and descriptor only while the options are still the target's own.
+template <class Char>
+ArrayDescription Describe(const Options<Char>& options, std::string name, std::uint32_t width, std::uint32_t height) {
+  ArrayDescription array;
+  array.name = std::move(name);
+  array.width = width;
+  array.height = height;
+  array.layout = options.layout;
+  array.bitOrder = options.bitOrder;
+  array.storage = options.storage;
+  if (options.header) array.header = array.name + ".h";
+  array.c89 = options.c89;
+  array.target = options.target;
+  if (options.target) {
+    array.targetChanged =
+        !KeepsTheChoice(ChoiceOf(*options.target), options.layout, options.bitOrder, options.storage, options.format);
+  }
+  return array;
+}
 
 class Encoder : public ChunkSink {
 public:

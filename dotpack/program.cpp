@@ -60,22 +60,12 @@ public:
   void ConvertOne(const NativeString& input) {
     PngPicture picture(input);
     const NativeStringView delimiters = platform::PathDelimiters();
-    ArrayDescription array;
-    array.name = settings_.name ? *settings_.name
+    ArrayDescription array =
+        Describe(settings_,
+                 settings_.name ? *settings_.name
                                 : IdentifierFromFileName<platform::NativeChar>(
-                                      dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
-    array.width = picture.Width();
-    array.height = picture.Height();
-    array.layout = settings_.layout;
-    array.bitOrder = settings_.bitOrder;
-    array.storage = settings_.storage;
-    if (settings_.header) array.header = array.name + ".h";
-    array.c89 = settings_.c89;
-    array.target = settings_.target;
-    if (settings_.target) {
-      array.targetChanged = !KeepsTheChoice(ChoiceOf(*settings_.target), settings_.layout, settings_.bitOrder,
-                                            settings_.storage, settings_.format);
-    }
+                                      dotsmith::ArrayName<platform::NativeChar>(input, delimiters)),
+                 picture.Width(), picture.Height());
     if (const auto problem = TooLargeFor(DescriptorOf(array), array.width, array.height)) {
       throw EImageTooLarge(platform::FromAscii(*problem));
     }
