@@ -319,6 +319,15 @@ class Targets(unittest.TestCase):
                     path.unlink()
         self.assertEqual(targets, set(FLASH_TARGETS + LVGL_TARGETS), where)
 
+    def test_Names(self):
+        """dotpack's targets are those this test knows, and those dotsmith_add_bitmap's FOR takes."""
+        refused = self.run_tool(DOTPACK, "--for=none", "pic.png")
+        self.assertEqual(refused.returncode, 2)
+        names = re.findall(r"'([a-z0-9-]+)'", refused.stderr.split("valid arguments:")[1].splitlines()[0])
+        self.assertEqual(sorted(names), sorted(FLASH_TARGETS + LVGL_TARGETS))
+        module = (SOURCE / "cmake" / "DotsmithAddBitmap.cmake").read_text()
+        self.assertEqual(re.search(r"set\(choices_FOR ([^)]*)\)", module).group(1).split(), names)
+
     def test_ManualTable(self):
         self.check_table([[troff_text(cell).strip() for cell in row] for row in manual_table()], "doc/dotpack.1")
 
