@@ -163,7 +163,7 @@ class CMakePackage(unittest.TestCase):
             self.assertIn("PROGMEM", text, name)
         self.build = self.scratch / "build-unknown"
         log = self.configure("bitmap_project", f"-DLOGO_PNG={logo}", "-DLOGO_OPTIONS=FOR;gfx", expect_success=False)
-        self.assertIn("dotsmith_add_bitmap: FOR gfx is none of: adafruit-gfx;", log)
+        self.assertRegex(log, r"dotsmith_add_bitmap: FOR gfx is none of:\s+adafruit-gfx;")
 
     def test_VersionChecked(self):
         for wanted, accepted in (("0.2", True), ("0.3", False)):
