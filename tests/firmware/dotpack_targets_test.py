@@ -100,7 +100,9 @@ def user_program(target):
 
 def troff_text(text):
     """A line of the manual page's source as it reads."""
-    return text.replace("\\-", "-").replace("\\(aq", "'").replace("\\&", "").replace("\\e", "\\")
+    for escape, character in (("\\-", "-"), ("\\(aq", "'"), ("\\&", ""), ("\\:", ""), ("\\e", "\\")):
+        text = text.replace(escape, character)
+    return text
 
 
 def manual_table():
