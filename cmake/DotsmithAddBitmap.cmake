@@ -1,17 +1,21 @@
 # dotsmith_add_bitmap(<target> IMAGE <file.png> [NAME <identifier>]
 #                     [LAYOUT rows|pages] [BIT_ORDER msb|lsb] [THRESHOLD <0-255>]
 #                     [DITHER floyd-steinberg|atkinson|ordered] [INVERT]
-#                     [STORAGE plain|const|progmem] [HEADER])
+#                     [STORAGE plain|const|progmem] [HEADER]
+#                     [FOR <library>] [C89])
 #
 # Converts the image with dotpack while <target> builds, into <NAME>.c (and,
 # with HEADER, <NAME>.h) in the build tree; adds them to <target> and puts
 # their folder on its include path. NAME defaults to the image's file name
 # without its extension, made into a C identifier. A relative IMAGE is taken
-# from the current source folder.
+# from the current source folder. FOR names the drawing library whose call the
+# bytes are for (dotpack --for; the other options still change its choices),
+# C89 asks for text C89 compilers accept.
 include_guard(GLOBAL)
 
 function(dotsmith_add_bitmap target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "INVERT;HEADER" "IMAGE;NAME;LAYOUT;BIT_ORDER;THRESHOLD;DITHER;STORAGE" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "INVERT;HEADER;C89" "IMAGE;NAME;LAYOUT;BIT_ORDER;THRESHOLD;DITHER;STORAGE;FOR"
+                        "")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "dotsmith_add_bitmap: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -30,7 +34,7 @@ function(dotsmith_add_bitmap target)
   endif()
 
   # Checked here so that a wrong value fails the configuration, not a build later.
-  set(choices_LAYOUT rows pages)
+  set(choices_LAYOUT rows pages columns)
   set(choices_BIT_ORDER msb lsb)
   set(choices_DITHER floyd-steinberg atkinson ordered)
   set(choices_STORAGE plain const progmem)
@@ -53,6 +57,18 @@ function(dotsmith_add_bitmap target)
   endif()
   if(arg_INVERT)
     list(APPEND options --invert)
+  endif()
+
+  # The drawing library: dotpack's own table, as `dotpack --for` takes it.
+  set(choices_FOR adafruit-gfx adafruit-gfx-xbm u8g2 framebuffer thingpulse-xbm thingpulse-fast lvgl8 lvgl9 gxepd2)
+  if(DEFINED arg_FOR)
+    if(NOT arg_FOR IN_LIST choices_FOR)
+      message(FATAL_ERROR "dotsmith_add_bitmap: FOR ${arg_FOR} is none of: ${choices_FOR}")
+    endif()
+    list(APPEND options --for ${arg_FOR})
+  endif()
+  if(arg_C89)
+    list(APPEND options --c89)
   endif()
 
   cmake_path(ABSOLUTE_PATH arg_IMAGE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE image)

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dotpack/layout.h"
 #include "dotpack/options.h"
 #include "dotpack/rows.h"
+#include "dotpack/targets.h"
 
 namespace dotpack {
 
@@ -29,7 +31,33 @@ struct ArrayDescription {
   BitOrder bitOrder = BitOrder::Msb;
   Storage storage = Storage::Plain;
   std::string header;  // the header's file name when the C file includes one, else empty
+  // --for: the library whose call the comment gives; `targetChanged` when
+  // other options changed what it chose, so that its call would misread the bytes.
+  std::optional<Target> target;
+  bool targetChanged = false;
+  bool c89 = false;  // block comments only
 };
+
+// The description of one picture's array under the options: the target's
+// call and descriptor only while the options are still the target's own.
+template <class Char>
+ArrayDescription Describe(const Options<Char>& options, std::string name, std::uint32_t width, std::uint32_t height) {
+  ArrayDescription array;
+  array.name = std::move(name);
+  array.width = width;
+  array.height = height;
+  array.layout = options.layout;
+  array.bitOrder = options.bitOrder;
+  array.storage = options.storage;
+  if (options.header) array.header = array.name + ".h";
+  array.c89 = options.c89;
+  array.target = options.target;
+  if (options.target) {
+    array.targetChanged =
+        !KeepsTheChoice(ChoiceOf(*options.target), options.layout, options.bitOrder, options.storage, options.format);
+  }
+  return array;
+}
 
 class Encoder : public ChunkSink {
 public:
@@ -40,6 +68,9 @@ public:
 };
 
 std::unique_ptr<Encoder> MakeEncoder(Format format, const ArrayDescription& array, ByteSink& sink);
+
+// The LVGL image descriptor the C file defines, if any: only with the target's own choices.
+Descriptor DescriptorOf(const ArrayDescription& array) noexcept;
 
 // The header declaring the C array: size macros and the extern declaration,
 // usable from C and C++.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <limits>
+#include <new>
 
 namespace dotpack {
 namespace {
@@ -37,12 +40,13 @@ constexpr auto kSpread = SpreadBytes();
 
 LayoutSize SizeOf(Layout layout, std::uint32_t width, std::uint32_t height) noexcept {
   if (layout == Layout::Pages) return {width, (std::uint64_t{height} + 7) / 8};
+  if (layout == Layout::Columns) return {(std::uint64_t{height} + 7) / 8, width};
   return {BitStride(width), height};
 }
 
 LayoutStage::LayoutStage(Layout layout, BitOrder order, std::uint32_t width, ChunkSink& next)
     : layout_(layout), order_(order), width_(width), next_(next) {
-  if (layout == Layout::Pages) {
+  if (layout != Layout::Rows) {
     band_.assign(8 * BitStride(width), 0);
     out_.resize(width);
   } else if (order == BitOrder::Lsb) {
@@ -60,15 +64,26 @@ void LayoutStage::Row(std::span<const std::uint8_t> bits) {
     next_.Chunk(out_);
     return;
   }
+  ++height_;
   std::copy(bits.begin(), bits.end(), band_.begin() + static_cast<std::ptrdiff_t>(rowsInBand_ * bits.size()));
   if (++rowsInBand_ == 8) SendPage();
 }
 
 void LayoutStage::Finish() {
-  if (layout_ == Layout::Pages && rowsInBand_ != 0) {
+  if (layout_ != Layout::Rows && rowsInBand_ != 0) {
     std::fill(band_.begin() + static_cast<std::ptrdiff_t>(rowsInBand_ * BitStride(width_)), band_.end(),
               std::uint8_t{0});
     SendPage();
+  }
+  if (layout_ == Layout::Columns) SendColumns();
+}
+
+void LayoutStage::SendColumns() {
+  const std::size_t pages = (std::size_t{height_} + 7) / 8;
+  out_.resize(pages);
+  for (std::size_t column = 0; column < width_; ++column) {
+    for (std::size_t page = 0; page < pages; ++page) out_[page] = pages_[page * width_ + column];
+    next_.Chunk(out_);
   }
 }
 
@@ -84,7 +99,13 @@ void LayoutStage::SendPage() {
     }
   }
   rowsInBand_ = 0;
-  next_.Chunk(out_);
+  if (layout_ == Layout::Pages) {
+    next_.Chunk(out_);
+    return;
+  }
+  // The whole picture as pages is no larger than the reader's own bit image.
+  if (pages_.size() > std::numeric_limits<std::size_t>::max() - out_.size()) throw std::bad_alloc();
+  pages_.insert(pages_.end(), out_.begin(), out_.end());
 }
 
 void BitRowFanout::Row(std::span<const std::uint8_t> bits) {

@@ -2,7 +2,10 @@
 //   rows:  each row on its own, ceil(width / 8) bytes, bit order msb (the
 //          leftmost pixel in bit 7) or lsb (in bit 0);
 //   pages: bands of 8 rows from the top, each a byte a column from the
-//          left, the band's top row in bit 0; rows below the image are 0.
+//          left, the band's top row in bit 0; rows below the image are 0;
+//   columns: the same bytes, a column at a time from the left, each
+//          column's bytes from the top (the whole picture is kept until the
+//          last row, as a column needs every row).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,7 @@
 
 namespace dotpack {
 
-// How many bytes a row (rows) or a page (pages) takes, and how many there are.
+// How many bytes a row (rows), a page (pages) or a column (columns) takes, and how many there are.
 struct LayoutSize {
   std::uint64_t stride;
   std::uint64_t count;
@@ -25,11 +28,12 @@ class LayoutStage final : public BitRowSink {
 public:
   LayoutStage(Layout layout, BitOrder order, std::uint32_t width, ChunkSink& next);
   void Row(std::span<const std::uint8_t> bits) override;
-  // Sends a last partial page; call once after the last row.
+  // Sends a last partial page, or all the columns; call once after the last row.
   void Finish();
 
 private:
   void SendPage();
+  void SendColumns();
 
   Layout layout_;
   BitOrder order_;
@@ -38,6 +42,8 @@ private:
   std::vector<std::uint8_t> band_;  // pages: up to 8 bit rows
   unsigned rowsInBand_ = 0;
   std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> pages_;  // columns: every page so far
+  std::uint32_t height_ = 0;
 };
 
 // Sends each row on, inverted when asked, to every one of its sinks.

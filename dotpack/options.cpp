@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dotpack/identifier.h"
+#include "dotpack/targets.h"
 
 namespace dotpack {
 namespace {
@@ -25,6 +26,8 @@ enum class Id {
   Header,
   Preview,
   Output,
+  For,
+  C89,
   Help,
   Version,
   Count
@@ -48,6 +51,8 @@ constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Thres
                                                          {"header", Id::Header, false},
                                                          {"preview", Id::Preview, false},
                                                          {"output", Id::Output, true},
+                                                         {"for", Id::For, true},
+                                                         {"c89", Id::C89, false},
                                                          {"help", Id::Help, false},
                                                          {"version", Id::Version, false}});
 
@@ -61,7 +66,8 @@ constexpr auto kAlphaChoices =
     std::to_array<Choice<AlphaOver>>({{"black", AlphaOver::Black}, {"white", AlphaOver::White}});
 constexpr auto kDitherChoices = std::to_array<Choice<Dither>>(
     {{"floyd-steinberg", Dither::FloydSteinberg}, {"atkinson", Dither::Atkinson}, {"ordered", Dither::Ordered}});
-constexpr auto kLayoutChoices = std::to_array<Choice<Layout>>({{"rows", Layout::Rows}, {"pages", Layout::Pages}});
+constexpr auto kLayoutChoices =
+    std::to_array<Choice<Layout>>({{"rows", Layout::Rows}, {"pages", Layout::Pages}, {"columns", Layout::Columns}});
 constexpr auto kBitOrderChoices = std::to_array<Choice<BitOrder>>({{"msb", BitOrder::Msb}, {"lsb", BitOrder::Lsb}});
 constexpr auto kFormatChoices =
     std::to_array<Choice<Format>>({{"c", Format::C}, {"xbm", Format::Xbm}, {"bin", Format::Bin}, {"pbm", Format::Pbm}});
@@ -132,6 +138,7 @@ public:
       if (error) return *error;
       if (result_.request != Request::Convert) return result_;
     }
+    ApplyTarget();
     if (auto error = Check()) return *error;
     // The X bitmap format has the leftmost pixel of each byte in bit 0.
     if (result_.options.format == Format::Xbm) result_.options.bitOrder = BitOrder::Lsb;
@@ -211,6 +218,13 @@ private:
         if (value.empty()) return Invalid("output", text, "a file name, or '-' for standard output");
         o.output = String(value);
         return std::nullopt;
+      case Id::For:
+        o.target = TargetNamed(text);
+        if (!o.target) return Invalid("for", text, TargetNames());
+        return std::nullopt;
+      case Id::C89:
+        o.c89 = true;
+        return std::nullopt;
       case Id::Help:
         result_.request = Request::Help;
         return std::nullopt;
@@ -225,19 +239,42 @@ private:
 
   [[nodiscard]] bool Given(Id id) const { return given_.test(static_cast<std::size_t>(id)); }
 
+  // The target's choices where the command line made none, wherever --for stood on it.
+  // A format given with a layout of its own keeps that layout.
+  void ApplyTarget() {
+    Options<Char>& o = result_.options;
+    if (!o.target) return;
+    const TargetChoice& choice = ChoiceOf(*o.target);
+    if (!Given(Id::Format)) o.format = choice.format;
+    if (!Given(Id::Storage)) o.storage = choice.storage;
+    if (!Given(Id::Layout) && !HasItsOwnLayout(o.format)) o.layout = choice.layout;
+    if (!Given(Id::BitOrder)) o.bitOrder = choice.bitOrder;
+  }
+
+  static bool HasItsOwnLayout(Format format) { return format == Format::Xbm || format == Format::Pbm; }
+
   // Combinations that would silently mean nothing are refused.
   [[nodiscard]] std::optional<UsageError> Check() const {
     const Options<Char>& o = result_.options;
-    const bool fixedLayout = o.format == Format::Xbm || o.format == Format::Pbm;
+    const bool fixedLayout = HasItsOwnLayout(o.format);
+    const bool cText = o.format == Format::C || o.format == Format::Xbm;
     if (o.inputs.empty()) return UsageError{"no input file"};
     if (o.output && !o.ToStandardOutput() && o.inputs.size() > 1) {
       return UsageError{"-o FILE takes one input; -o - writes them all to standard output"};
     }
-    if (fixedLayout && o.layout == Layout::Pages) return UsageError{"--layout pages needs --format c or bin"};
-    if (Given(Id::BitOrder) && (fixedLayout || o.layout == Layout::Pages)) {
+    if (fixedLayout && o.layout != Layout::Rows) {
+      return UsageError{std::string("--layout ") + (o.layout == Layout::Pages ? "pages" : "columns") +
+                        " needs --format c or bin"};
+    }
+    if (Given(Id::BitOrder) && (fixedLayout || o.layout != Layout::Rows)) {
       return UsageError{"--bit-order needs --layout rows and --format c or bin"};
     }
-    if (Given(Id::Storage) && o.format != Format::C) return UsageError{"--storage needs --format c"};
+    if (Given(Id::Storage) && !cText) return UsageError{"--storage needs --format c or xbm"};
+    if (o.c89 && !cText) return UsageError{"--c89 needs --format c or xbm"};
+    if (o.c89 && o.target && o.format == Format::C && ChoiceOf(*o.target).descriptor != Descriptor::None) {
+      return UsageError{"--for=" + std::string(ChoiceOf(*o.target).name) +
+                        " writes LVGL's image descriptor, whose initializers need C99; leave out --c89"};
+    }
     if (o.header && o.format != Format::C) return UsageError{"--header needs --format c"};
     if (o.header && o.ToStandardOutput()) return UsageError{"--header needs an output file, not -o -"};
     if (o.name && o.format != Format::C && o.format != Format::Xbm) {

@@ -12,10 +12,12 @@ namespace dotpack {
 
 enum class AlphaOver { Ignored, Black, White };
 enum class Dither { None, FloydSteinberg, Atkinson, Ordered };
-enum class Layout { Rows, Pages };
+enum class Layout { Rows, Pages, Columns };
 enum class BitOrder { Msb, Lsb };
 enum class Format { C, Xbm, Bin, Pbm };
 enum class Storage { Plain, Const, Progmem };
+// A drawing library (dotpack/targets.h), whose call --for writes bytes for.
+enum class Target;
 
 struct PixelRule {
   std::optional<int> threshold;  // a luma at or above it sets a pixel
@@ -47,6 +49,9 @@ struct Options {
   bool preview = false;
   std::optional<String> output;  // "-" for standard output
   std::vector<String> inputs;
+  // --for: the library's choices fill in what was not given.
+  std::optional<Target> target;
+  bool c89 = false;  // comments and text a C89 compiler accepts
 
   [[nodiscard]] bool ToStandardOutput() const { return output && *output == String(1, Char('-')); }
 };

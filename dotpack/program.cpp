@@ -17,6 +17,7 @@
 #include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
 #include "dotpack/run_outputs.h"
+#include "dotpack/targets.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -26,6 +27,8 @@ namespace dotpack {
 namespace {
 
 using platform::NativeString;
+// A picture larger than the format chosen can describe.
+using EImageTooLarge = dotsmith::NamedException<"EImageTooLarge">;
 
 void WriteError(const NativeString& text) {
   (void)platform::StandardStream(platform::StandardStream::Which::Error).Write(platform::ToErrorConsoleText(text));
@@ -51,14 +54,11 @@ public:
   void ConvertOne(const NativeString& input) {
     PngPicture picture(input);
     const InputOutputs outputs = OutputsOf(settings_, input);
-    ArrayDescription array;
-    array.name = outputs.arrayName;
-    array.width = picture.Width();
-    array.height = picture.Height();
-    array.layout = settings_.layout;
-    array.bitOrder = settings_.bitOrder;
-    array.storage = settings_.storage;
-    if (outputs.header) array.header = array.name + ".h";
+    ArrayDescription array = Describe(settings_, outputs.arrayName, picture.Width(), picture.Height());
+    if (!outputs.header) array.header.clear();
+    if (const auto problem = TooLargeFor(DescriptorOf(array), array.width, array.height)) {
+      throw EImageTooLarge(platform::FromAscii(*problem));
+    }
 
     std::unique_ptr<PreviewStage<platform::NativeChar>> preview;
     if (settings_.preview) {

@@ -1,6 +1,6 @@
 // What both systems do alike with a file written in place of another.
-#include "platform/platform.h"
 #include "platform/pending_output_files.h"
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 // goes when the process closes it.
 #include <windows.h>
 
-#include "platform/platform.h"
 #include "platform/pending_output_files.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

@@ -2,9 +2,9 @@
 #include <windows.h>
 #include <ntsecapi.h>
 
+#include "platform/pending_output_files.h"
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
-#include "platform/pending_output_files.h"
 
 namespace platform {
 namespace {

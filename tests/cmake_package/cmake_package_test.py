@@ -148,6 +148,23 @@ class CMakePackage(unittest.TestCase):
         self.assertRegex(self.build_log(expect_success=False), failure)
         self.assertRegex(self.build_log(expect_success=False), failure)  # the failure is no product
 
+    def test_ForLibrary(self):
+        logo = self.scratch / "logo.png"
+        image = pattern(13, 11, 3)
+        png_file.write(logo, image)
+        # GxEPD2's rows are those show_logo reads; the host has no flash, so PROGMEM is empty there.
+        self.configure("bitmap_project", f"-DLOGO_PNG={logo}", "-DLOGO_OPTIONS=FOR;gxepd2")
+        self.build_log()
+        self.assertEqual(self.shown(), as_text(image))
+        call = "display.drawInvertedBitmap(x, y, logo, LOGO_WIDTH, LOGO_HEIGHT, GxEPD_BLACK);"
+        for name in ("logo.c", "logo.h"):
+            text = (self.build / "dotsmith_bitmaps" / "show_logo" / name).read_text()
+            self.assertIn(call, text, name)
+            self.assertIn("PROGMEM", text, name)
+        self.build = self.scratch / "build-unknown"
+        log = self.configure("bitmap_project", f"-DLOGO_PNG={logo}", "-DLOGO_OPTIONS=FOR;gfx", expect_success=False)
+        self.assertRegex(log, r"dotsmith_add_bitmap: FOR gfx is none of:\s+adafruit-gfx;")
+
     def test_VersionChecked(self):
         for wanted, accepted in (("0.2", True), ("0.3", False)):
             self.build = self.scratch / f"build-{wanted}"

@@ -56,10 +56,13 @@ TEST(Encoder, StorageClassesAndTheHeader) {
   const std::vector<Bytes> rows{{0xC1, 0x00, 0x10}, {0xFF, 0x08, 0x00}};
   EXPECT_EQ(Encode(dotpack::Format::C, Logo(dotpack::Storage::Const), rows),
             "// logo: 20 x 2 pixels, 1 = set; 2 rows of 3 bytes, the leftmost pixel in bit 7\n"
+            "// const: in flash on ARM and ESP32, but copied into RAM on AVR (--storage=progmem keeps it in flash "
+            "there)\n"
             "const unsigned char logo[6] = {\n  0xC1, 0x00, 0x10,\n  0xFF, 0x08, 0x00,\n};\n");
   const std::string progmem = Encode(dotpack::Format::C, Logo(dotpack::Storage::Progmem), rows);
   EXPECT_NE(
-      progmem.find("#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#endif\n#ifndef PROGMEM\n#define PROGMEM\n#endif\n"
+      progmem.find("#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif defined(ESP8266)\n#include <pgmspace.h>\n"
+                   "#endif\n#ifndef PROGMEM\n#define PROGMEM\n#endif\n"
                    "const unsigned char logo[6] PROGMEM = {\n"),
       std::string::npos)
       << progmem;

@@ -64,6 +64,21 @@ TEST(Layout, PagesAreWhatTheDisplayControllerWants) {
   }
 }
 
+TEST(Layout, ColumnsAreThePagesBytesAColumnAtATime) {
+  for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {13, 17}, {9, 64}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    const Picture picture = RandomPicture(width, height, width + height);
+    const Bytes ram = dotpack_test::DisplayRamWrites(picture.pixels);
+    const Chunks out = Lay(dotpack::Layout::Columns, dotpack::BitOrder::Msb, picture);
+    const auto size = dotpack::SizeOf(dotpack::Layout::Columns, width, height);
+    ASSERT_EQ(out.chunks.size(), width);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      ASSERT_EQ(out.chunks[x].size(), size.stride);
+      for (std::size_t page = 0; page < size.stride; ++page) EXPECT_EQ(out.chunks[x][page], ram[page * width + x]);
+    }
+  }
+}
+
 TEST(Layout, RowsInBothBitOrders) {
   const Picture picture = RandomPicture(21, 5, 7);
   const Chunks msb = Lay(dotpack::Layout::Rows, dotpack::BitOrder::Msb, picture);

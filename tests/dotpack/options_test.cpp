@@ -1,7 +1,10 @@
 // The command line as GNU programs read it, and the combinations refused.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "dotpack/options.h"
+#include "dotpack/targets.h"
 
 namespace {
 
@@ -68,6 +71,25 @@ TEST(Options, XbmRowsAreLeastSignificantBitFirst) {
   EXPECT_EQ(Accepted({"--format=pbm", "a.png"}).options.bitOrder, dotpack::BitOrder::Msb);
 }
 
+TEST(Options, ATargetFillsInWhatWasNotGivenWhereverItStands) {
+  auto o = Accepted({"--for=u8g2", "a.png"}).options;
+  EXPECT_EQ(o.target, dotpack::Target::U8g2);
+  EXPECT_EQ(std::tuple(o.layout, o.bitOrder, o.storage, o.format),
+            std::tuple(dotpack::Layout::Rows, dotpack::BitOrder::Lsb, dotpack::Storage::Progmem, dotpack::Format::C));
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--layout=pages", "--for=u8g2", "a.png"},
+                                                                     {"--for=u8g2", "a.png", "--layout", "pages"}}) {
+    o = Accepted(arguments).options;
+    EXPECT_EQ(std::tuple(o.layout, o.storage), std::tuple(dotpack::Layout::Pages, dotpack::Storage::Progmem));
+  }
+  EXPECT_EQ(Accepted({"--storage=plain", "--for=adafruit-gfx", "a.png"}).options.storage, dotpack::Storage::Plain);
+  EXPECT_EQ(Accepted({"--for=thingpulse-fast", "a.png"}).options.layout, dotpack::Layout::Columns);
+  // A format with a layout of its own keeps it.
+  o = Accepted({"--for=thingpulse-fast", "--format=xbm", "a.png"}).options;
+  EXPECT_EQ(std::tuple(o.layout, o.bitOrder), std::tuple(dotpack::Layout::Rows, dotpack::BitOrder::Lsb));
+  o = Accepted({"--for=lvgl9", "--format=bin", "a.png"}).options;
+  EXPECT_EQ(std::tuple(o.format, o.storage), std::tuple(dotpack::Format::Bin, dotpack::Storage::Const));
+}
+
 TEST(Options, HelpAndVersionWinOverMissingInputs) {
   EXPECT_EQ(Accepted({"--help"}).request, dotpack::Request::Help);
   EXPECT_EQ(Accepted({"--vers"}).request, dotpack::Request::Version);
@@ -99,11 +121,20 @@ TEST(Options, UsageErrors) {
       {{"--format=xbm", "--layout=pages", "a.png"}, "--layout pages needs --format c or bin"},
       {{"--layout=pages", "--bit-order=msb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
       {{"--format=pbm", "--bit-order=msb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
-      {{"--format=bin", "--storage=const", "a.png"}, "--storage needs --format c"},
+      {{"--format=bin", "--storage=const", "a.png"}, "--storage needs --format c or xbm"},
       {{"--format=xbm", "--header", "a.png"}, "--header needs --format c"},
       {{"--header", "-o", "-", "a.png"}, "--header needs an output file, not -o -"},
       {{"--format=pbm", "--name=x", "a.png"}, "--name needs --format c or xbm"},
       {{"--preview", "-o-", "a.png"}, "--preview and -o - would both use standard output"},
+      {{"--for=gfx", "a.png"},
+       "invalid argument 'gfx' for '--for'; valid arguments: 'adafruit-gfx', 'adafruit-gfx-xbm', 'u8g2', "
+       "'framebuffer', 'thingpulse-xbm', 'thingpulse-fast', 'lvgl8', 'lvgl9', 'gxepd2'"},
+      {{"--fo=u8g2", "a.png"}, "option '--fo' is ambiguous"},
+      {{"--for=framebuffer", "--bit-order=lsb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
+      {{"--format=pbm", "--layout=columns", "a.png"}, "--layout columns needs --format c or bin"},
+      {{"--c89", "--format=pbm", "a.png"}, "--c89 needs --format c or xbm"},
+      {{"--c89", "--for=lvgl8", "a.png"},
+       "--for=lvgl8 writes LVGL's image descriptor, whose initializers need C99; leave out --c89"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));

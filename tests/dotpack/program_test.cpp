@@ -272,13 +272,30 @@ TEST_F(Dotpack, UsageErrorsHelpAndVersion) {
   const auto help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: dotpack [OPTION]... IMAGE.png...\n")) << help.out;
-  for (const char* option : {"--threshold", "--alpha-over", "--dither", "--invert", "--layout", "--bit-order",
-                             "--format", "--storage", "--name", "--header", "--preview", "--output", "--version"}) {
+  for (const char* option :
+       {"--threshold", "--alpha-over", "--dither", "--invert", "--layout", "--bit-order", "--format", "--storage",
+        "--name", "--header", "--preview", "--output", "--version", "--for", "--c89"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const auto version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("dotpack [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+}
+
+TEST_F(Dotpack, ATargetWritesItsCallAndRefusesAPictureItsDescriptorCannotHold) {
+  const Pixels pixels = RandomPixels(2048, 2, 4);
+  Write("wide.png", PngOf(pixels));
+  ASSERT_EQ(Run({"--for=lvgl9", "--header", "wide.png"}).status, 0);
+  EXPECT_NE(Read("wide.c").find("// LVGL 9: lv_obj_t * img = lv_image_create(lv_screen_active()); "
+                                "lv_image_set_src(img, &wide);\n"),
+            std::string::npos);
+  EXPECT_NE(Read("wide.h").find("extern const lv_image_dsc_t wide;\n"), std::string::npos) << Read("wide.h");
+  const auto result = Run({"--for=lvgl8", "-o", "old.c", "wide.png"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "dotpack: wide.png: EImageTooLarge: the picture is 2048 x 2 pixels; LVGL 8's image header holds at most "
+            "2047 x 2047: make it smaller, or use --for=lvgl9\n");
+  ExpectOnly({"wide.png", "wide.c", "wide.h"});
 }
 
 TEST_F(Dotpack, AnOutputThatCannotBeMadeLeavesNothing) {

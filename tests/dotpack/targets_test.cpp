@@ -1,0 +1,314 @@
+// Each --for target's C text drawn by a model of its library's call
+// (draw_models.h, display_ram.h): every pixel of every picture of the table
+// must come out as in the picture, the call in the comment must name the
+// arguments in the order the library takes them, and the storage must be
+// the memory the call reads on AVR.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <regex>
+
+#include "dotpack/conversion.h"
+#include "dotpack/encoder.h"
+#include "dotpack/options.h"
+#include "dotpack/targets.h"
+#include "tests/dotpack/display_ram.h"
+#include "tests/dotpack/draw_models.h"
+#include "tests/dotpack/row_collector.h"
+
+namespace {
+
+using dotpack_test::Bytes;
+using dotpack_test::Canvas;
+using dotpack_test::Reads;
+using Pixels = std::vector<std::vector<bool>>;  // [y][x], true = set
+
+Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
+  std::mt19937 random(seed);
+  Pixels pixels(height, std::vector<bool>(width));
+  for (auto& row : pixels) {
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = (random() & 1U) != 0;
+  }
+  return pixels;
+}
+
+// The picture as the reader hands it on: rows, the leftmost pixel in the high bit.
+class BitPicture final : public dotpack::PictureSource {
+public:
+  explicit BitPicture(const Pixels& pixels) : pixels_(pixels) {}
+  [[nodiscard]] std::uint32_t Width() const noexcept override {
+    return pixels_.empty() ? 0 : static_cast<std::uint32_t>(pixels_[0].size());
+  }
+  [[nodiscard]] std::uint32_t Height() const noexcept override { return static_cast<std::uint32_t>(pixels_.size()); }
+  void SendBits(dotpack::BitRowSink& sink) override {
+    for (const auto& row : pixels_) {
+      Bytes bits(dotpack::BitStride(Width()));
+      for (std::size_t x = 0; x < row.size(); ++x) {
+        if (row[x]) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (0x80U >> (x % 8)));
+      }
+      sink.Row(bits);
+    }
+  }
+  void SendRgba(dotpack::RgbaRowSink&) override { ADD_FAILURE() << "the targets set no colour rule"; }
+
+private:
+  const Pixels& pixels_;
+};
+
+struct Text final : dotpack::ByteSink {
+  void Write(std::string_view bytes) override { text += bytes; }
+  std::string text;
+};
+
+dotpack::Options<char> OptionsOf(std::vector<std::string> arguments) {
+  arguments.emplace_back("pic.png");
+  auto parsed = dotpack::ParseCommandLine(arguments);
+  if (const auto* error = std::get_if<dotpack::UsageError>(&parsed)) ADD_FAILURE() << error->message;
+  return std::get<dotpack::ParsedCommandLine<char>>(parsed).options;
+}
+
+// The C text dotpack writes for the picture with these options, as the program writes it.
+std::string CText(const dotpack::Options<char>& options, const Pixels& pixels) {
+  BitPicture picture(pixels);
+  const auto array = dotpack::Describe(options, "pic", picture.Width(), picture.Height());
+  Text out;
+  const auto encoder = dotpack::MakeEncoder(options.format, array, out);
+  dotpack::Convert(picture, options.rule, {options.layout, options.bitOrder}, *encoder);
+  return out.text;
+}
+
+// The values of the array the text defines first.
+Bytes ArrayValues(const std::string& text) {
+  const auto start = text.find(" = {\n");
+  const auto end = text.find("};", start);
+  if (start == std::string::npos || end == std::string::npos) {
+    ADD_FAILURE() << "no array in " << text;
+    return {};
+  }
+  Bytes values;
+  const std::string body = text.substr(start, end - start);
+  const std::regex value("0x([0-9A-F]{2})");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), value); it != std::sregex_iterator(); ++it) {
+    values.push_back(static_cast<std::uint8_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+  }
+  return values;
+}
+
+std::size_t Field(const std::string& text, const std::string& field) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex("\\." + field + " = ([0-9]+)"))) {
+    ADD_FAILURE() << "no ." << field << " in " << text;
+    return 0;
+  }
+  return std::stoul(match[1].str());
+}
+
+// Where the model draws the picture on a larger canvas: off the corner, so
+// that anything drawn beyond the picture is seen.
+constexpr std::size_t kX = 3;
+constexpr std::size_t kY = 5;
+constexpr std::size_t kMargin = 11;
+
+struct Library {
+  std::string target;
+  std::string call;  // the call in the comment, {name}, {w} and {h} standing for the array and its size
+  Reads reads;
+  bool background;  // the canvas before drawing
+  // Draws the C text's array on the canvas at (kX, kY).
+  std::function<void(Canvas&, const std::string& text, std::size_t w, std::size_t h)> draw;
+};
+
+std::vector<Library> Libraries() {
+  return {
+      {"adafruit-gfx", "display.drawBitmap(x, y, {name}, {w}, {h}, SSD1306_WHITE);", Reads::Flash, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         dotpack_test::AdafruitDrawBitmap(c, kX, kY, ArrayValues(text), w, h);
+       }},
+      {"adafruit-gfx-xbm", "display.drawXBitmap(x, y, {name}, {w}, {h}, SSD1306_WHITE);", Reads::Flash, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         dotpack_test::AdafruitDrawXBitmap(c, kX, kY, ArrayValues(text), w, h);
+       }},
+      {"u8g2", "u8g2.drawXBMP(x, y, {w}, {h}, {name});", Reads::Flash, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         dotpack_test::U8g2DrawXbm(c, kX, kY, w, h, ArrayValues(text));
+       }},
+      {"thingpulse-xbm", "display.drawXbm(x, y, {w}, {h}, {name});", Reads::Flash, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         dotpack_test::ThingPulseDrawXbm(c, kX, kY, w, h, ArrayValues(text));
+       }},
+      {"thingpulse-fast", "display.drawFastImage(x, y, {w}, {h}, {name});", Reads::Flash, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         dotpack_test::ThingPulseDrawFastImage(c, kX, kY, w, h, ArrayValues(text));
+       }},
+      {"gxepd2", "display.drawInvertedBitmap(x, y, {name}, {w}, {h}, GxEPD_BLACK);", Reads::Flash, true,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         dotpack_test::Gxepd2DrawInvertedBitmap(c, kX, kY, ArrayValues(text), w, h);
+       }},
+      {"lvgl8", "lv_img_set_src(img, &{name});", Reads::NotOnAvr, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         EXPECT_NE(text.find(".cf = LV_IMG_CF_INDEXED_1BIT"), std::string::npos);
+         ASSERT_EQ(Field(text, "w"), w);
+         ASSERT_EQ(Field(text, "h"), h);
+         Canvas image(w, h, false);
+         dotpack_test::LvglDecodeIndexed1(image, ArrayValues(text), w, h, (w + 7) / 8);
+         for (std::size_t y = 0; y < h; ++y) {
+           for (std::size_t x = 0; x < w; ++x) c.Set(kX + x, kY + y, image.pixels[y][x]);
+         }
+       }},
+      {"lvgl9", "lv_image_set_src(img, &{name});", Reads::NotOnAvr, false,
+       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
+         EXPECT_NE(text.find(".magic = LV_IMAGE_HEADER_MAGIC, .cf = LV_COLOR_FORMAT_I1"), std::string::npos);
+         ASSERT_EQ(Field(text, "w"), w);
+         ASSERT_EQ(Field(text, "h"), h);
+         Canvas image(w, h, false);
+         dotpack_test::LvglDecodeIndexed1(image, ArrayValues(text), w, h, Field(text, "stride"));
+         for (std::size_t y = 0; y < h; ++y) {
+           for (std::size_t x = 0; x < w; ++x) c.Set(kX + x, kY + y, image.pixels[y][x]);
+         }
+       }},
+  };
+}
+
+std::string Filled(std::string call, const std::string& name, const std::string& w, const std::string& h) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{name}", name}, {"{w}", w}, {"{h}", h}}) {
+    for (auto at = call.find(key); at != std::string::npos; at = call.find(key)) call.replace(at, key.size(), value);
+  }
+  return call;
+}
+
+const std::vector<std::pair<std::size_t, std::size_t>> kSizes{{1, 1},  {7, 3},  {8, 8},    {9, 9},    {13, 17},
+                                                              {21, 5}, {3, 30}, {128, 64}, {131, 70}, {0, 4}};
+
+TEST(Targets, EveryPixelDrawnByTheLibrarysCallIsThePictures) {
+  for (const Library& library : Libraries()) {
+    SCOPED_TRACE(library.target);
+    const auto options = OptionsOf({"--for=" + library.target});
+    unsigned seed = 1;
+    for (const auto& [w, h] : kSizes) {
+      SCOPED_TRACE(::testing::Message() << w << " x " << h);
+      const Pixels pixels = RandomPixels(w, h, seed++);
+      const std::string text = CText(options, pixels);
+      Canvas canvas(w + kMargin, h + kMargin, library.background);
+      try {
+        library.draw(canvas, text, w, h);
+      } catch (const std::exception& failure) {
+        ADD_FAILURE() << failure.what() << "\n" << text;
+        continue;
+      }
+      std::size_t wrong = 0;
+      for (std::size_t y = 0; y < canvas.height; ++y) {
+        for (std::size_t x = 0; x < canvas.width; ++x) {
+          const bool inside = x >= kX && x < kX + w && y >= kY && y < kY + h;
+          const bool expected = inside ? pixels[y - kY][x - kX] : library.background;
+          if (canvas.pixels[y][x] != expected) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0U) << text;
+      EXPECT_NE(text.find(Filled(library.call, "pic", std::to_string(w), std::to_string(h))), std::string::npos)
+          << text;
+    }
+  }
+}
+
+TEST(Targets, TheFramebufferIsTheDisplayRam) {
+  const auto options = OptionsOf({"--for=framebuffer"});
+  unsigned seed = 3;
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(::testing::Message() << w << " x " << h);
+    const Pixels pixels = RandomPixels(w, h, seed++);
+    const std::string text = CText(options, pixels);
+    const Bytes ram = dotpack_test::DisplayRamWrites(pixels);
+    EXPECT_EQ(ArrayValues(text), ram.empty() ? Bytes{0} : ram);
+    EXPECT_NE(text.find("memcpy_P(display.getBuffer(), pic, sizeof pic);"), std::string::npos) << text;
+  }
+}
+
+TEST(Targets, TheStorageIsWhereTheCallReadsOnAvr) {
+  for (const Library& library : Libraries()) {
+    SCOPED_TRACE(library.target);
+    const auto storage = OptionsOf({"--for=" + library.target}).storage;
+    switch (library.reads) {
+      case Reads::Flash:
+        EXPECT_EQ(storage, dotpack::Storage::Progmem);
+        break;
+      case Reads::Ram:
+        EXPECT_EQ(storage, dotpack::Storage::Plain);
+        break;
+      case Reads::NotOnAvr:
+        EXPECT_EQ(storage, dotpack::Storage::Const);
+        break;
+    }
+  }
+  EXPECT_EQ(OptionsOf({"--for=framebuffer"}).storage, dotpack::Storage::Progmem);  // memcpy_P on AVR
+}
+
+TEST(Targets, TheModelsSeeAWrongLayoutAndAWrongBitOrder) {
+  // Rows where drawXBMP wants the leftmost pixel in bit 0: the model must see the difference.
+  const Pixels pixels = RandomPixels(13, 9, 4);
+  const std::string msb = CText(OptionsOf({"--for=u8g2", "--bit-order=msb"}), pixels);
+  Canvas canvas(13, 9, false);
+  dotpack_test::U8g2DrawXbm(canvas, 0, 0, 13, 9, ArrayValues(msb));
+  EXPECT_NE(canvas.pixels, pixels);
+  // Pages where drawFastImage wants columns: the same bytes in another order.
+  const std::string pages = CText(OptionsOf({"--for=thingpulse-fast", "--layout=pages"}), pixels);
+  Canvas fast(13 + kMargin, 9 + kMargin, false);
+  dotpack_test::ThingPulseDrawFastImage(fast, 0, 0, 13, 9, ArrayValues(pages));
+  fast.pixels.resize(9);
+  for (auto& row : fast.pixels) row.resize(13);
+  EXPECT_NE(fast.pixels, pixels);
+}
+
+TEST(Targets, TheHeaderGivesTheCallWithTheSizeMacros) {
+  for (const Library& library : Libraries()) {
+    SCOPED_TRACE(library.target);
+    auto options = OptionsOf({"--for=" + library.target, "--header"});
+    const auto array = dotpack::Describe(options, "splash", 20, 10);
+    const std::string header = dotpack::HeaderText(array);
+    const std::string call = Filled(library.call, "splash", "SPLASH_WIDTH", "SPLASH_HEIGHT");
+    EXPECT_NE(header.find(call), std::string::npos) << header;
+    EXPECT_NE(header.find("#define SPLASH_WIDTH 20\n#define SPLASH_HEIGHT 10\n"), std::string::npos) << header;
+    Text out;
+    dotpack::MakeEncoder(options.format, array, out)->Begin();
+    EXPECT_NE(out.text.find(call), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("#include \"splash.h\"\n"), std::string::npos) << out.text;
+  }
+}
+
+TEST(Targets, AChangedChoiceDropsTheCallAndTheDescriptor) {
+  const Pixels pixels = RandomPixels(9, 9, 5);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--for=u8g2", "--bit-order=msb"},
+                                                                     {"--storage=plain", "--for=adafruit-gfx"},
+                                                                     {"--for=lvgl9", "--layout=pages"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const std::string text = CText(OptionsOf(arguments), pixels);
+    EXPECT_NE(text.find(": other options changed the bytes or storage it chose, so its call is not given"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("drawXBMP"), std::string::npos);
+    EXPECT_EQ(text.find("lv_image_dsc_t"), std::string::npos);
+  }
+}
+
+TEST(Targets, LvglHeadersHoldTheirSizes) {
+  EXPECT_EQ(dotpack::TooLargeFor(dotpack::Descriptor::Lvgl8, 2047, 2047), std::nullopt);
+  EXPECT_EQ(dotpack::TooLargeFor(dotpack::Descriptor::Lvgl8, 2048, 1),
+            "the picture is 2048 x 1 pixels; LVGL 8's image header holds at most 2047 x 2047: make it smaller, or "
+            "use --for=lvgl9");
+  EXPECT_EQ(dotpack::TooLargeFor(dotpack::Descriptor::Lvgl9, 65535, 65535), std::nullopt);
+  EXPECT_NE(dotpack::TooLargeFor(dotpack::Descriptor::Lvgl9, 1, 65536), std::nullopt);
+  EXPECT_EQ(dotpack::TooLargeFor(dotpack::Descriptor::None, 100000, 100000), std::nullopt);
+}
+
+TEST(Targets, C89TextHasBlockCommentsOnly) {
+  const Pixels pixels = RandomPixels(0, 2, 6);  // no pixels: the filler's comment too
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--c89"}, {"--c89", "--for=gxepd2"}, {"--c89", "--storage=const"}, {"--c89", "--format=xbm"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const std::string text = CText(OptionsOf(arguments), pixels);
+    EXPECT_EQ(text.find("//"), std::string::npos) << text;
+  }
+  EXPECT_NE(CText(OptionsOf({"--c89"}), pixels).find("  0x00,  /* no pixels */\n"), std::string::npos);
+}
+
+}  // namespace
