@@ -2,13 +2,12 @@
 // allocation that fails on the reading, the checking or the unfiltering
 // thread, from its first allocation there or from any later one, leaves the
 // image to zlib, which gives exactly what it gives alone. This program
-// replaces operator new, so that an allocation fails where the test says:
+// takes over operator new, so that an allocation fails where the test says:
 // on the thread of a given name, from its N-th allocation on.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -41,23 +40,20 @@ bool AllocationFails() noexcept {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// The program is linked with every call of operator new and new[] sent
+// here (--wrap): the sanitizers keep their own allocator, which a
+// replacement of operator new would clash with.
+extern "C" void* __real__Znwm(std::size_t size);
+extern "C" void* __real__Znam(std::size_t size);
+
+extern "C" void* __wrap__Znwm(std::size_t size) {
   if (AllocationFails()) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
+  return __real__Znwm(size);
 }
 
-// GCC takes the replacement's own free for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-  std::free(memory);
+extern "C" void* __wrap__Znam(std::size_t size) {
+  if (AllocationFails()) throw std::bad_alloc();
+  return __real__Znam(size);
 }
 
 namespace {
