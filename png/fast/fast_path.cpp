@@ -20,7 +20,7 @@ namespace dotsmith::png {
 namespace {
 
 constexpr std::uint64_t kBytePixelsFrom = std::uint64_t{1} << 20;
-constexpr std::uint64_t kSmallPixelsFrom = std::uint64_t{4} << 20;
+constexpr std::uint64_t kSmallPixelsFrom = std::uint64_t{8} << 20;
 
 using Feed = InflateFeed<FastInflater, ReadAhead>;
 

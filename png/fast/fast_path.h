@@ -15,8 +15,8 @@ namespace dotsmith::png {
 
 // Whether the threads pay for starting (measured, see bench/README.md): from
 // 1 MiB of rows where a pixel is a byte or more, where unfiltering costs
-// about as much as inflating; from 4 MiB for smaller pixels (line art), whose
-// rows unfilter so quickly that the threads barely pay even then.
+// about as much as inflating; from 8 MiB for smaller pixels (line art), whose
+// rows inflate and unfilter so quickly that below that the threads do not pay.
 [[nodiscard]] bool FastPathPays(const ImageHeader& header);
 
 // Decodes every row into `sink`; false when the fast path cannot vouch for
