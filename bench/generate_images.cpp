@@ -1,6 +1,9 @@
 // Writes the benchmark PNG images into a folder: photo-like truecolour
 // (plain and Adam7), 16-bit truecolour with alpha, 1-bit line art, the
-// all-black image at the size limit and a small indexed display bitmap.
+// all-black image at the size limit and a small indexed display bitmap;
+// the shapes of file that once made the fast path slower than zlib alone
+// (chunks of a few bytes, many small blocks, a million empty blocks); and
+// photos and line art of the sizes around which the fast path starts.
 // Rows are filtered with the usual "smallest sum of differences" choice, so
 // the files carry the mix of filter types that real encoders produce.
 #include <zlib.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -24,11 +28,19 @@ void PutU32(Bytes& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+// How the image data is laid out: IDAT chunks of 64 KiB, one deflate
+// stream of zlib's own blocks; or shapes a reader may find hard.
+struct Shape {
+  std::vector<std::size_t> chunkSizes = {65536};  // taken in turn
+  std::size_t blockEvery = 0;                     // end a block after so many bytes of rows (0: zlib chooses)
+  std::size_t emptyBlocks = 0;                    // empty fixed blocks before the data
+};
+
 class PngWriter {
 public:
   PngWriter(const std::string& path, std::uint32_t width, std::uint32_t height, int depth, int colourType,
-            bool interlaced, const Bytes& palette = {})
-      : file_(std::fopen(path.c_str(), "wb")) {
+            bool interlaced, const Bytes& palette = {}, Shape shape = {})
+      : file_(std::fopen(path.c_str(), "wb")), shape_(std::move(shape)) {
     if (file_ == nullptr) throw std::runtime_error("cannot create " + path);
     static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::fwrite(kSignature, 1, sizeof kSignature, file_);
@@ -39,7 +51,11 @@ public:
       header.push_back(static_cast<std::uint8_t>(field));
     Chunk("IHDR", header);
     if (!palette.empty()) Chunk("PLTE", palette);
-    if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+    // Empty blocks go before zlib's own: its raw stream, with the header and check value written here.
+    const bool raw = shape_.emptyBlocks > 0;
+    if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, raw ? -15 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::runtime_error("deflateInit");
+    if (raw) WriteEmptyBlocks();
   }
   ~PngWriter() {
     deflateEnd(&stream_);
@@ -49,18 +65,66 @@ public:
   PngWriter& operator=(const PngWriter&) = delete;
 
   // One filtered row: filter byte then data.
-  void Row(const Bytes& row) { Deflate(row.data(), row.size(), Z_NO_FLUSH); }
+  void Row(const Bytes& row) {
+    adler_ = adler32(adler_, row.data(), static_cast<uInt>(row.size()));
+    for (std::size_t at = 0; at < row.size();) {
+      const std::size_t step =
+          shape_.blockEvery == 0 ? row.size() : std::min(row.size() - at, shape_.blockEvery - sinceBlock_);
+      sinceBlock_ += step;
+      const bool blockEnds = shape_.blockEvery != 0 && sinceBlock_ == shape_.blockEvery;
+      Deflate(row.data() + at, step, blockEnds ? Z_BLOCK : Z_NO_FLUSH);
+      if (blockEnds) sinceBlock_ = 0;
+      at += step;
+    }
+  }
 
   void Finish() {
     Deflate(nullptr, 0, Z_FINISH);
-    if (!pending_.empty()) Chunk("IDAT", pending_);
+    if (shape_.emptyBlocks > 0) {
+      for (int shift = 24; shift >= 0; shift -= 8) pending_.push_back(static_cast<std::uint8_t>(adler_ >> shift));
+    }
+    WriteChunks(true);
     Chunk("IEND", {});
     if (std::fclose(file_) != 0) throw std::runtime_error("write failed");
     file_ = nullptr;
   }
 
 private:
-  static constexpr std::size_t kIdatSize = 65536;
+  // The zlib header, the empty fixed blocks (ten bits each: not final, type 1,
+  // the end code), then an empty stored block to reach a byte boundary.
+  void WriteEmptyBlocks() {
+    pending_ = {0x78, 0x9C};
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t value, int length) {
+      bits |= value << count;
+      count += length;
+      while (count >= 8) {
+        pending_.push_back(static_cast<std::uint8_t>(bits));
+        bits >>= 8;
+        count -= 8;
+      }
+    };
+    for (std::size_t block = 0; block < shape_.emptyBlocks; ++block) put(0b0000000'01'0, 10);
+    put(0, 3);
+    if (count > 0) put(0, 8 - count);
+    for (const std::uint8_t byte : {0x00, 0x00, 0xFF, 0xFF}) pending_.push_back(byte);
+  }
+
+  // IDAT chunks of the data so far, as long as the shape says: all of it, or
+  // only while a chunk of any length is certain to be full. Erasing the front
+  // a chunk at a time would take quadratic time for chunks of a few bytes.
+  void WriteChunks(bool all) {
+    std::size_t written = 0;
+    while (all ? written < pending_.size() : pending_.size() - written >= kLongestChunk) {
+      const std::size_t size =
+          std::min(pending_.size() - written, shape_.chunkSizes[chunks_++ % shape_.chunkSizes.size()]);
+      Chunk("IDAT", Bytes(pending_.begin() + static_cast<std::ptrdiff_t>(written),
+                          pending_.begin() + static_cast<std::ptrdiff_t>(written + size)));
+      written += size;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(written));
+  }
 
   void Deflate(const std::uint8_t* data, std::size_t size, int flush) {
     stream_.next_in = const_cast<Bytef*>(data);
@@ -72,10 +136,7 @@ private:
       stream_.avail_out = buffer.size();
       code = deflate(&stream_, flush);
       pending_.insert(pending_.end(), buffer.data(), buffer.data() + (buffer.size() - stream_.avail_out));
-      while (pending_.size() >= kIdatSize) {
-        Chunk("IDAT", Bytes(pending_.begin(), pending_.begin() + kIdatSize));
-        pending_.erase(pending_.begin(), pending_.begin() + kIdatSize);
-      }
+      WriteChunks(false);
     } while (stream_.avail_out == 0 || (flush == Z_FINISH && code != Z_STREAM_END));
   }
 
@@ -92,9 +153,15 @@ private:
     std::fwrite(tail.data(), 1, tail.size(), file_);
   }
 
+  static constexpr std::size_t kLongestChunk = 65536;
+
   std::FILE* file_;
+  Shape shape_;
   z_stream stream_{};
   Bytes pending_;
+  std::size_t chunks_ = 0;
+  std::size_t sinceBlock_ = 0;  // bytes of rows since the last block ended
+  uLong adler_ = adler32(0, nullptr, 0);
 };
 
 int PaethPredict(int a, int b, int c) {
@@ -174,8 +241,9 @@ constexpr std::array<Pass, 7> kAdam7 = {
 
 // Writes an image whose pixels are `bytesPerPixel` bytes each, from `pixel(x, y, out)`.
 void WriteBytePixels(const std::string& path, std::uint32_t size, int depth, int colourType, std::size_t bpp,
-                     bool interlaced, const std::function<void(std::uint32_t, std::uint32_t, std::uint8_t*)>& pixel) {
-  PngWriter png(path, size, size, depth, colourType, interlaced);
+                     bool interlaced, const std::function<void(std::uint32_t, std::uint32_t, std::uint8_t*)>& pixel,
+                     const Shape& shape = {}) {
+  PngWriter png(path, size, size, depth, colourType, interlaced, {}, shape);
   const std::vector<Pass> passes =
       interlaced ? std::vector<Pass>(kAdam7.begin(), kAdam7.end()) : std::vector<Pass>{{0, 0, 1, 1}};
   for (const Pass& pass : passes) {
@@ -191,11 +259,14 @@ void WriteBytePixels(const std::string& path, std::uint32_t size, int depth, int
   png.Finish();
 }
 
-void Photo(const std::string& path, std::uint32_t size, bool interlaced) {
-  WriteBytePixels(path, size, 8, 2, 3, interlaced, [size](std::uint32_t x, std::uint32_t y, std::uint8_t* out) {
-    const auto c = Scene(x, y, size);
-    for (int k = 0; k < 3; ++k) out[k] = To8(c[k]);
-  });
+void Photo(const std::string& path, std::uint32_t size, bool interlaced, const Shape& shape = {}) {
+  WriteBytePixels(
+      path, size, 8, 2, 3, interlaced,
+      [size](std::uint32_t x, std::uint32_t y, std::uint8_t* out) {
+        const auto c = Scene(x, y, size);
+        for (int k = 0; k < 3; ++k) out[k] = To8(c[k]);
+      },
+      shape);
 }
 
 void DeepWithAlpha(const std::string& path, std::uint32_t size) {
@@ -271,11 +342,18 @@ void DisplayBitmap(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(
-        stderr, "usage: %s FOLDER NAME\n  NAME: photo | photo-adam7 | rgba16 | lineart | black | black-max | display\n",
+        stderr,
+        "usage: %s FOLDER NAME\n  NAME: photo | photo-adam7 | rgba16 | lineart | black | black-max | display\n"
+        "        | tiny-idat | small-blocks | empty-blocks | photo-SIDE | lineart-SIDE\n",
         argv[0]);
     return 2;
   }
   const std::string folder = argv[1], name = argv[2];
+  // "photo-N", "lineart-N": the image at N x N, for where the fast path starts.
+  const auto sized = [&name](const char* prefix) -> std::uint32_t {
+    const std::string start = std::string(prefix) + "-";
+    return name.rfind(start, 0) == 0 ? static_cast<std::uint32_t>(std::stoul(name.substr(start.size()))) : 0;
+  };
   try {
     if (name == "photo")
       Photo(folder + "/photo.png", 8192, false);
@@ -291,6 +369,16 @@ int main(int argc, char** argv) {
       AllBlack(folder + "/black-max.png", 65535, 65535);  // dotpack's memory bound is stated at this size
     else if (name == "display")
       DisplayBitmap(folder + "/display.png");
+    else if (name == "tiny-idat")  // chunks of 1, 2, 3 and 4 bytes in turn
+      Photo(folder + "/tiny-idat.png", 1024, false, {.chunkSizes = {1, 2, 3, 4}});
+    else if (name == "small-blocks")  // a block for every 1 KiB of rows
+      Photo(folder + "/small-blocks.png", 2048, false, {.blockEvery = 1024});
+    else if (name == "empty-blocks")  // a million empty fixed blocks, then the rows
+      Photo(folder + "/empty-blocks.png", 1024, false, {.emptyBlocks = 1000000});
+    else if (const std::uint32_t side = sized("photo"))
+      Photo(folder + "/" + name + ".png", side, false);
+    else if (const std::uint32_t side = sized("lineart"))
+      LineArt(folder + "/" + name + ".png", side);
     else
       throw std::runtime_error("unknown image " + name);
   } catch (const std::exception& failure) {

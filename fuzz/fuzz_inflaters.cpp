@@ -1,9 +1,11 @@
 // libFuzzer target: inflates one zlib stream with zlib and with the fast
 // inflater under the same feeding (pieces of input, rooms of output, the
-// bytes the rows need), as the image data decoder feeds them. The fast
-// inflater may give up on any stream (zlib then decodes it again); where it
-// does not (and confirms the rows once complete), it must deliver exactly
-// zlib's bytes, and zlib must have delivered all of them without complaint. Any difference is a finding.
+// bytes the rows need), as the image data decoder feeds them, the checker's
+// verdict fed the same pieces as the fast path feeds it. The fast inflater
+// may give up on any stream (zlib then decodes it again); where it does not
+// and the checker vouches for the rows once complete, it must deliver
+// exactly zlib's bytes, and zlib must have delivered all of them without
+// complaint. Any difference is a finding.
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "inflate/zlib_inflater.h"
+#include "png/fast/checker_verdict.h"
 #include "png/fast/fast_inflater.h"
 
 using dotsmith::inflate::Inflater;
@@ -64,9 +67,10 @@ struct Outcome {
   std::vector<std::uint8_t> output;
 };
 
-// The decoder's loop, with the decoder's reading of each result.
-template <class AnInflater>
-Outcome Run(AnInflater& inflater, std::span<const std::uint8_t> stream, const Feeding& feeding) {
+// The decoder's loop, with the decoder's reading of each result; `taken`
+// sees each piece as the inflater is given it.
+template <class AnInflater, class Taken>
+Outcome Run(AnInflater& inflater, std::span<const std::uint8_t> stream, const Feeding& feeding, const Taken& taken) {
   Outcome outcome;
   outcome.output.resize(static_cast<std::size_t>(feeding.outputLimit));
   Pieces pieces(stream, feeding.pieceSeed);
@@ -76,6 +80,7 @@ Outcome Run(AnInflater& inflater, std::span<const std::uint8_t> stream, const Fe
     if (inflater.NeedsInput() && !outputFull) {
       const auto piece = pieces.Next();
       if (piece.empty()) break;  // the data has ended
+      taken(piece);
       inflater.SetInput(piece);
     }
     const std::size_t room = std::min(feeding.room, outcome.output.size() - total);
@@ -114,12 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto stream = std::span(data + kParameterBytes, size - kParameterBytes);
 
   Inflater zlib;
-  const Outcome expected = Run(zlib, stream, feeding);
+  const Outcome expected = Run(zlib, stream, feeding, [](std::span<const std::uint8_t> /*piece*/) {});
   const dotsmith::inflate::IsalLibrary* isal = dotsmith::inflate::SystemIsal();
   if (isal == nullptr) Finding("ISA-L cannot be loaded");
-  dotsmith::png::FastInflater fast(*isal, feeding.outputLimit);
-  Outcome actual = Run(fast, stream, feeding);
-  if (actual.complete && !fast.Confirms()) {
+  dotsmith::png::FastInflater fast(*isal);
+  dotsmith::png::CheckerVerdict verdict(feeding.outputLimit);
+  Outcome actual = Run(fast, stream, feeding, [&verdict](std::span<const std::uint8_t> piece) {
+    if (!verdict.Reached()) verdict.Feed(piece);
+  });
+  if (actual.complete && !verdict.Vouches()) {
     actual.complete = false;
     actual.gaveUp = true;
   }

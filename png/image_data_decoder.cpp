@@ -7,15 +7,15 @@
 
 #include "png/stream/fault.h"
 #if DOTSMITH_FAST_INFLATE
-#include "png/fast/threaded_decode.h"
+#include "png/fast/fast_path.h"
 #endif
 
 namespace dotsmith::png {
 
 namespace {
 
-void DecodeWithZlib(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
-  ImageDataRows rows(input, header, windowSize);
+void DecodeWithZlib(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink) {
+  ImageDataRows rows(input, header, stride);
   while (const auto row = rows.Next()) sink.Row(row->pass, row->rowInPass, row->data);
 }
 
@@ -23,14 +23,14 @@ void DecodeWithZlib(IdatStream& input, const ImageHeader& header, std::size_t wi
 // The fast inflater, where it may be tried: zlib can take over from the
 // start (the file can go back, the sink can forget), and the image is big
 // enough to gain. Any failure on the way is zlib's to judge, from the start.
-bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink,
+bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink,
                 IsalLoader loadIsal) {
-  if (!sink.CanStartAgain() || PassCursor(header).TotalBytes() < kFastInflateFrom || !input.Rewind()) return false;
+  if (!sink.CanStartAgain() || !FastPathPays(header) || !input.Rewind()) return false;
   const inflate::IsalLibrary* isal = loadIsal();
   if (isal == nullptr) return false;
   bool decoded = false;
   try {
-    decoded = DecodeOnThreads(input, header, windowSize, *isal, sink);
+    decoded = DecodeOnThreads(input, header, stride, *isal, sink);
   } catch (const Fault&) {
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {  // no second thread to be had
@@ -47,25 +47,25 @@ bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t window
 }  // namespace
 
 #if DOTSMITH_FAST_INFLATE
-void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink,
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink,
                      IsalLoader loadIsal) {
-  if (!DecodeFast(input, header, windowSize, sink, loadIsal)) DecodeWithZlib(input, header, windowSize, sink);
+  if (!DecodeFast(input, header, stride, sink, loadIsal)) DecodeWithZlib(input, header, stride, sink);
 }
 #endif
 
-void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink) {
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink) {
 #if DOTSMITH_FAST_INFLATE
-  DecodeImageData(input, header, windowSize, sink, inflate::SystemIsal);
+  DecodeImageData(input, header, stride, sink, inflate::SystemIsal);
 #else
-  DecodeWithZlib(input, header, windowSize, sink);
+  DecodeWithZlib(input, header, stride, sink);
 #endif
 }
 
 bool DecodeImageDataAgain(BufferedInput& input, const ImageDataStart& start, const ImageHeader& header,
-                          std::size_t windowSize, UnfilteredRowSink& sink) {
+                          std::size_t stride, UnfilteredRowSink& sink) {
   if (!input.Seek(start.offset)) return false;
   IdatStream stream(input, start.firstLength);
-  DecodeImageData(stream, header, windowSize, sink);
+  DecodeImageData(stream, header, stride, sink);
   return true;
 }
 

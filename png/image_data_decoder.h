@@ -17,21 +17,21 @@ namespace dotsmith::png {
 
 // Decodes every row of every pass from `input` into `sink`, stopping once the
 // last row is complete; then tests the last IDAT chunk's check value.
-// `windowSize`: see kImageDataWindow.
-void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink);
+// `stride`: see kInflateStride.
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink);
 
 #if DOTSMITH_FAST_INFLATE
 // The fast inflater's library, asked for only once an image is large enough
 // for it (SystemIsal, or a test's own); null: zlib alone.
 using IsalLoader = const inflate::IsalLibrary* (*)();
 // As above, with the fast inflater's library from `loadIsal`.
-void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t windowSize, UnfilteredRowSink& sink,
+void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink,
                      IsalLoader loadIsal);
 #endif
 
 // Decodes the image data once more, from where it began in `input`'s source;
 // false when the source cannot go back there.
 bool DecodeImageDataAgain(BufferedInput& input, const ImageDataStart& start, const ImageHeader& header,
-                          std::size_t windowSize, UnfilteredRowSink& sink);
+                          std::size_t stride, UnfilteredRowSink& sink);
 
 }  // namespace dotsmith::png

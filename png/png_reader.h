@@ -17,14 +17,14 @@ namespace dotsmith::png {
 // a chunk that declares more than that fails as out of memory, not as damage.
 using MemoryCheck = bool (*)(std::uint64_t bytes) noexcept;
 
-// `windowSize`: the decompressor's room (see kImageDataWindow); only tests change it.
-BitImage ReadPng(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize = kImageDataWindow);
+// `windowSize`: the decompressor's room (see kInflateStride); only tests change it.
+BitImage ReadPng(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize = kInflateStride);
 
 // As ReadPng, keeping what it takes to read the image data once more (see rgba_rows.h).
 struct DecodedPng {
   BitImage bits;
   ImageDataReplay replay;
 };
-DecodedPng ReadPngWithReplay(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize = kImageDataWindow);
+DecodedPng ReadPngWithReplay(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize = kInflateStride);
 
 }  // namespace dotsmith::png

@@ -38,6 +38,6 @@ inline constexpr std::size_t kRgbaBandBytes = std::size_t{4} << 20;
 
 // False, before any row, when the source cannot go back to the image data.
 [[nodiscard]] bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSink& sink,
-                                  std::size_t bandBytes = kRgbaBandBytes, std::size_t windowSize = kImageDataWindow);
+                                  std::size_t bandBytes = kRgbaBandBytes, std::size_t windowSize = kInflateStride);
 
 }  // namespace dotsmith::png

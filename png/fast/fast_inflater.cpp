@@ -26,12 +26,7 @@ std::unique_ptr<inflate_state> StartedState(const inflate::IsalLibrary& isal) {
 
 }  // namespace
 
-FastInflater::FastInflater(const inflate::IsalLibrary& isal, std::uint64_t outputLimit)
-    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit) {}
-
-FastInflater::FastInflater(const inflate::IsalLibrary& isal, std::uint64_t outputLimit, PieceRing& ring,
-                           std::size_t checkerReader)
-    : isal_(isal), state_(StartedState(isal)), checker_(outputLimit, ring, checkerReader) {}
+FastInflater::FastInflater(const inflate::IsalLibrary& isal) : isal_(isal), state_(StartedState(isal)) {}
 
 FastInflater::~FastInflater() = default;
 
@@ -39,8 +34,11 @@ bool FastInflater::NeedsInput() const noexcept {
   return state_->avail_in == 0;
 }
 
+std::size_t FastInflater::UnusedInput() const noexcept {
+  return state_->avail_in;
+}
+
 void FastInflater::SetInput(std::span<const std::uint8_t> input) {
-  if (!gaveUp_) checker_.Feed(input);  // ignored where the checker reads the ring
   while (headerBytes_ < header_.size() && !input.empty()) {
     header_[headerBytes_++] = input.front();
     input = input.subspan(1);
@@ -52,10 +50,7 @@ void FastInflater::SetInput(std::span<const std::uint8_t> input) {
 }
 
 inflate::Inflater::Result FastInflater::Inflate(std::span<std::uint8_t> output) {
-  if (gaveUp_ || checker_.Refused()) {
-    gaveUp_ = true;
-    return {kGaveUp, 0};
-  }
+  if (gaveUp_) return {kGaveUp, 0};
   if (headerBytes_ < header_.size()) return {Z_OK, 0};
   constexpr std::size_t kMaxOutput = std::numeric_limits<std::uint32_t>::max();
   state_->next_out = output.data();
@@ -70,10 +65,6 @@ inflate::Inflater::Result FastInflater::Inflate(std::span<std::uint8_t> output) 
     return {kGaveUp, 0};
   }
   return {Z_OK, produced};
-}
-
-bool FastInflater::Confirms() {
-  return !gaveUp_ && headerBytes_ == header_.size() && checker_.Vouches();
 }
 
 }  // namespace dotsmith::png

@@ -1,31 +1,18 @@
 #include "png/fast/read_ahead.h"
 
+#include <algorithm>
+
 #include "png/stream/fault.h"
 
 namespace dotsmith::png {
 
-ReadAhead::ReadAhead(IdatStream& stream, PieceRing& ring)
-    : stream_(stream), ring_(ring), start_(stream.Here()), thread_([this] { Work(); }) {}
+ReadAhead::ReadAhead(IdatStream& stream, SlotRing& ring)
+    : stream_(stream), ring_(ring), starts_(kSlots, stream.Here()) {}
 
-ReadAhead::~ReadAhead() {
-  StopReading();
-}
-
-void ReadAhead::Work() noexcept {
+void ReadAhead::Read(const std::stop_token& stop) noexcept {
   try {
-    while (true) {
-      const std::span<std::uint8_t> room = ring_.Room();
-      if (room.empty()) break;  // stopped
-      const std::span<const std::uint8_t> piece = stream_.NextPiece(room);
-      if (piece.empty()) break;  // the file has ended
-      // Only the place after the inflating's last piece can still be asked for.
-      const std::uint64_t taken = taken_.load(std::memory_order_relaxed);
-      while (!places_.empty() && firstPlace_ < taken) {
-        places_.pop_front();
-        ++firstPlace_;
-      }
-      places_.push_back(stream_.Here());
-      ring_.Add(piece);
+    while (const auto slot = ring_.Acquire(stop)) {
+      if (!Fill(*slot)) break;
     }
   } catch (...) {
     failure_ = std::current_exception();
@@ -33,29 +20,52 @@ void ReadAhead::Work() noexcept {
   ring_.Close();
 }
 
-std::span<const std::uint8_t> ReadAhead::NextPiece() {
-  const std::span<const std::uint8_t> piece = ring_.Next(kInflater);
-  if (piece.empty()) {
-    StopReading();
-    if (failure_) std::rethrow_exception(failure_);
-    return piece;
+bool ReadAhead::Fill(const SlotRing::Slot& slot) {
+  starts_[slot.index] = stream_.Here();
+  std::size_t filled = 0;
+  bool more = true;
+  try {
+    while (more && filled < slot.bytes.size()) {
+      const std::size_t got = stream_.NextPiece(slot.bytes.subspan(filled)).size();
+      more = got > 0;  // none: the file has ended
+      filled += got;
+    }
+  } catch (...) {
+    // What was read before the failure is handed over first.
+    if (filled > 0) ring_.Publish(slot, filled);
+    throw;
   }
-  taken_.fetch_add(1, std::memory_order_relaxed);
-  return piece;
+  if (filled > 0) ring_.Publish(slot, filled);
+  return more;
 }
 
-void ReadAhead::StopReading() {
-  if (!thread_.joinable()) return;
-  ring_.StopWriting();
-  thread_.join();
+std::span<const std::uint8_t> ReadAhead::NextPiece() {
+  if (held_) ring_.Release(kInflater, held_->index);
+  held_ = ring_.Take(kInflater, {});
+  if (held_) return held_->bytes;
+  ended_ = true;
+  if (failure_) std::rethrow_exception(failure_);
+  return {};
 }
 
 void ReadAhead::Finish() {
-  StopReading();
-  const std::uint64_t taken = taken_.load(std::memory_order_relaxed);
-  const IdatStream::Place& place = taken == 0 ? start_ : places_.at(taken - firstPlace_);
-  // A source that could go back before and cannot now has ended inside the image data.
-  if (!stream_.Resume(place)) Fail(FaultKind::InvalidCrc);
+  if (ended_) stream_.Finish();
+}
+
+void ReadAhead::FinishAfterRows(std::size_t unused) {
+  // From the start of the last piece, its bytes taken are read once more to
+  // where they lie (nobody else reads them now), and no further.
+  if (held_) {
+    const std::span<std::uint8_t> bytes = held_->bytes;
+    if (!stream_.Resume(starts_[held_->index])) Fail(FaultKind::InvalidCrc);
+    const std::size_t taken = bytes.size() - std::min(unused, bytes.size());
+    std::size_t at = 0;
+    while (at < taken) {
+      const std::size_t got = stream_.NextPiece(bytes.subspan(at, taken - at)).size();
+      if (got == 0) Fail(FaultKind::InvalidCrc);  // the file changed since it was read
+      at += got;
+    }
+  }
   stream_.Finish();
 }
 

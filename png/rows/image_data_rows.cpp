@@ -6,20 +6,19 @@
 
 namespace dotsmith::png {
 
-ImageDataRows::ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize,
-                             std::size_t passCount)
+ImageDataRows::ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t stride, std::size_t passCount)
     : input_(input), cursor_(header, passCount), pixelBytes_(std::max<std::size_t>(1, BitsPerPixel(header) / 8)) {
   // An interlaced image of width 0 has no pass with pixels: its image data is
   // never inflated, so any IDAT content is accepted.
   if (cursor_.Done()) return;
-  window_.emplace(windowSize, cursor_.LongestRow(), cursor_.TotalBytes());
+  buffer_.emplace(stride, cursor_.LongestRow(), cursor_.TotalBytes());
   feed_.emplace(input);
 }
 
 std::optional<ImageDataRows::Row> ImageDataRows::Next() {
   if (rowTaken_) {
     rowTaken_ = false;
-    if (cursor_.Advance() && !cursor_.Done()) window_->StartPass();
+    if (cursor_.Advance() && !cursor_.Done()) buffer_->StartPass();
   }
   if (cursor_.Done()) {
     // Rows complete means nothing after them matters, not even a zlib error
@@ -29,16 +28,16 @@ std::optional<ImageDataRows::Row> ImageDataRows::Next() {
     return std::nullopt;
   }
   while (true) {
-    if (const auto row = window_->NextRow(cursor_.RowLength())) {
+    if (const auto row = buffer_->NextRow(cursor_.RowLength())) {
       Unfilter(row->filter, row->data, row->prior, pixelBytes_);
       rowTaken_ = true;
       return Row{cursor_.PassIndex(), cursor_.CurrentPass(), cursor_.RowInPass(), row->data};
     }
     // Only now, with the rows it completed taken, do zlib's complaints count.
-    window_->MakeRoom(cursor_.RowLength());
-    const auto produced = feed_->Inflate(window_->FreeRoom());
+    buffer_->MakeRoom(cursor_.RowLength());
+    const auto produced = feed_->Inflate(buffer_->FreeRoom());
     if (!produced) return std::nullopt;
-    window_->Fill(*produced);
+    buffer_->Fill(*produced);
   }
 }
 

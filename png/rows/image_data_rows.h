@@ -11,22 +11,22 @@
 #include "png/rows/inflate_feed.h"
 #include "png/rows/interlace.h"
 #include "png/rows/pass_cursor.h"
-#include "png/rows/row_window.h"
+#include "png/rows/row_buffer.h"
 #include "png/stream/idat_stream.h"
 #include "png/stream/image_header.h"
 
 namespace dotsmith::png {
 
 // Room the decompressor writes into: many rows at once, so zlib decodes in large strides.
-inline constexpr std::size_t kImageDataWindow = std::size_t{1} << 18;
+inline constexpr std::size_t kInflateStride = std::size_t{1} << 18;
 
 // The rows of every pass, unfiltered, one at a time in file order, as zlib
 // inflates them from `input`.
 class ImageDataRows {
 public:
-  // `windowSize`: see kImageDataWindow. With `passCount`, only the rows of the
+  // `stride`: see kInflateStride. With `passCount`, only the rows of the
   // first so many passes that hold data are decoded (and room made for no more).
-  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t windowSize, std::size_t passCount = SIZE_MAX);
+  ImageDataRows(IdatStream& input, const ImageHeader& header, std::size_t stride, std::size_t passCount = SIZE_MAX);
 
   struct Row {
     std::size_t passIndex;  // among the passes that hold data
@@ -42,7 +42,7 @@ private:
   IdatStream& input_;
   PassCursor cursor_;
   std::size_t pixelBytes_;
-  std::optional<RowWindow> window_;
+  std::optional<RowBuffer> buffer_;
   std::optional<InflateFeed<inflate::Inflater>> feed_;
   bool rowTaken_ = false;  // the cursor still stands on the row last returned
   bool finished_ = false;

@@ -44,13 +44,13 @@ struct PassReaders::Shared {
 };
 
 struct PassReaders::Reader {
-  // Reads the passes up to `passIndex`: the window needs room for their rows alone.
-  Reader(Shared& shared, const ImageDataStart& start, const ImageHeader& header, std::size_t windowSize,
+  // Reads the passes up to `passIndex`: the buffer needs room for their rows alone.
+  Reader(Shared& shared, const ImageDataStart& start, const ImageHeader& header, std::size_t stride,
          std::size_t passIndex)
       : view(shared.source, shared.position, start.offset),
         input(view),
         stream(input, start.firstLength),
-        rows(stream, header, windowSize, passIndex + 1) {}
+        rows(stream, header, stride, passIndex + 1) {}
 
   SourceView view;
   BufferedInput input;
@@ -58,12 +58,11 @@ struct PassReaders::Reader {
   ImageDataRows rows;
 };
 
-PassReaders::PassReaders(ByteSource& source, const ImageDataStart& start, const ImageHeader& header,
-                         std::size_t windowSize)
+PassReaders::PassReaders(ByteSource& source, const ImageDataStart& start, const ImageHeader& header, std::size_t stride)
     : shared_(std::make_unique<Shared>(Shared{source, ~std::uint64_t{0}})) {
   const std::size_t passes = PassesOf(header.width, header.height, header.interlaced).size();
   for (std::size_t p = 0; p < passes; ++p)
-    readers_.push_back(std::make_unique<Reader>(*shared_, start, header, windowSize, p));
+    readers_.push_back(std::make_unique<Reader>(*shared_, start, header, stride, p));
 }
 
 PassReaders::~PassReaders() = default;

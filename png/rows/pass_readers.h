@@ -17,7 +17,7 @@ namespace dotsmith::png {
 class PassReaders {
 public:
   // `source` must be able to go back to `start` (see ByteSource::Seek).
-  PassReaders(ByteSource& source, const ImageDataStart& start, const ImageHeader& header, std::size_t windowSize);
+  PassReaders(ByteSource& source, const ImageDataStart& start, const ImageHeader& header, std::size_t stride);
   ~PassReaders();
   PassReaders(const PassReaders&) = delete;
   PassReaders& operator=(const PassReaders&) = delete;

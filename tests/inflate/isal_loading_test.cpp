@@ -95,7 +95,7 @@ Decoding Decode(const Bytes& compressed, const ImageHeader& header, IsalLoader l
   RowRecorder sink;
   Decoding result;
   try {
-    dotsmith::png::DecodeImageData(stream, header, dotsmith::png::kImageDataWindow, sink, load);
+    dotsmith::png::DecodeImageData(stream, header, dotsmith::png::kInflateStride, sink, load);
   } catch (const Fault& fault) {
     result.fault = fault.kind;
     result.zlibResult = fault.code;

@@ -30,10 +30,10 @@ set(uses_keyprobe/posix base platform platform/posix keyprobe)
 set(uses_keyprobe/win32 base platform keyprobe)
 
 # The reader and the inflaters see only the standard library, zlib, ISA-L
-# with the loader that brings it in, and the compiler's intrinsics, so that
-# any program can link them as they are.
+# with the loader that brings it in, the threads' names, and the compiler's
+# intrinsics, so that any program can link them as they are.
 set(pure_layers base inflate png/stream png/rows png/fast png/pixels png)
-set(pure_system_headers zlib.h isa-l/igzip_lib.h dlfcn.h emmintrin.h immintrin.h)
+set(pure_system_headers zlib.h isa-l/igzip_lib.h dlfcn.h pthread.h emmintrin.h immintrin.h)
 
 set(faults "")
 set(roots "")

@@ -1,6 +1,7 @@
-// The fast inflater and its checker against zlib itself: ordinary streams of
-// every strategy are vouched for and inflate to zlib's bytes; streams that
-// zlib refuses but a lenient decompressor could take are refused.
+// The fast inflater and the checker's verdict against zlib itself: ordinary
+// streams of every strategy are vouched for and inflate to zlib's bytes;
+// streams that zlib refuses but a lenient decompressor could take are
+// refused.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "inflate/deflate_checker.h"
+#include "png/fast/checker_verdict.h"
 #include "png/fast/fast_inflater.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/png_builder.h"
@@ -21,6 +23,7 @@
 namespace {
 
 using dotsmith::inflate::DeflateChecker;
+using dotsmith::png::CheckerVerdict;
 using dotsmith::png::FastInflater;
 using testing_support::BitWriter;
 using testing_support::Bytes;
@@ -392,10 +395,12 @@ TEST(DeflateChecker, JudgesEveryLimitAsZlibDoes) {
   }
 }
 
-// The decoder's way of feeding: pieces, rooms limited to what is still needed.
+// The fast path's way of feeding: pieces, rooms limited to what is still
+// needed, and the verdict fed each piece the inflater takes, with its header.
 struct FastResult {
   Bytes output;
   bool gaveUp = false;
+  bool refused = false;  // the verdict refused the stream
 };
 
 FastResult InflateFast(const Bytes& stream, std::size_t limit, std::size_t piece, std::size_t room) {
@@ -407,17 +412,19 @@ FastResult InflateFast(const Bytes& stream, std::size_t limit, std::size_t piece
     result.gaveUp = true;
     return result;
   }
-  FastInflater inflater(*isal, limit);
+  FastInflater inflater(*isal);
+  CheckerVerdict verdict(limit);
   result.output.resize(limit);
   std::size_t total = 0;
   std::size_t at = 0;
   bool outputFull = false;
-  while (total < limit) {
+  while (total < limit && !verdict.Refused()) {
     if (inflater.NeedsInput() && !outputFull) {
       if (at == stream.size()) break;
-      const std::size_t taken = std::min(piece, stream.size() - at);
-      inflater.SetInput(std::span(stream).subspan(at, taken));
-      at += taken;
+      const auto taken = std::span(stream).subspan(at, std::min(piece, stream.size() - at));
+      verdict.Feed(taken);
+      inflater.SetInput(taken);
+      at += taken.size();
     }
     const std::size_t space = std::min(room, limit - total);
     const auto step = inflater.Inflate(std::span(result.output).subspan(total, space));
@@ -425,19 +432,18 @@ FastResult InflateFast(const Bytes& stream, std::size_t limit, std::size_t piece
     total += step.produced;
     if (step.code == FastInflater::kGaveUp) break;
   }
-  result.gaveUp = total < limit || !inflater.Confirms();
+  result.refused = verdict.Refused();
+  result.gaveUp = total < limit || !verdict.Vouches();
   return result;
 }
 
-TEST(FastInflater, DeliversZlibsBytesOnItsOwnThreadAndWithout) {
-  // Below and above the size at which the checker gets a thread of its own.
+TEST(FastInflater, DeliversZlibsBytesInPiecesOfEverySize) {
   for (const std::size_t size : {std::size_t{100000}, std::size_t{5} << 20}) {
     const Bytes data = ImageLike(size);
     for (const int level : {1, 6}) {
       const Bytes stream = Compress(data, level);
-      // Tiny pieces for the small stream; for the large one, pieces the thread takes in turn.
-      for (const std::size_t piece :
-           {size < (std::size_t{1} << 20) ? std::size_t{7} : std::size_t{4099}, std::size_t{65535}}) {
+      for (const std::size_t piece : {std::size_t{7}, std::size_t{4099}, std::size_t{65535}}) {
+        if (piece == 7 && size > 100000) continue;  // a million calls tell nothing more
         const FastResult result = InflateFast(stream, data.size(), piece, std::size_t{1} << 18);
         EXPECT_FALSE(result.gaveUp) << size << " bytes, level " << level << ", pieces of " << piece;
         EXPECT_TRUE(result.output == data) << size << " bytes, level " << level << ", pieces of " << piece;
@@ -463,8 +469,11 @@ TEST(FastInflater, LeavesToZlibWhatOnlyZlibJudges) {
       {"a stream cut short", Bytes(whole.begin(), whole.begin() + 1000)},
   };
   for (const Case& test : cases) {
-    EXPECT_TRUE(InflateFast(test.stream, data.size(), 65535, std::size_t{1} << 18).gaveUp) << test.name;
+    const FastResult result = InflateFast(test.stream, data.size(), 65535, std::size_t{1} << 18);
+    EXPECT_TRUE(result.gaveUp) << test.name;
   }
+  // ISA-L takes the incomplete code; the verdict alone refuses it.
+  EXPECT_TRUE(InflateFast(cases[3].stream, data.size(), 65535, std::size_t{1} << 18).refused);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Rows handed from the inflating thread to the unfiltering one: windows of
+// Rows handed from the inflating thread to the unfiltering one: strips of
 // whole rows going round a ring, each row unfiltered against the row above
-// although that one lives in the window before (given back and overwritten
-// soon after), across the passes of interlaced images; a worker that stops
-// where the inflating stops, and one whose sink raises, and the decoder
-// behaving as with zlib alone when the sink raises.
+// although that one lives in the strip before (released and overwritten
+// soon after), across the passes of interlaced images; an unfiltering thread
+// that stops where the inflating stops, or when its stop is requested, and
+// one whose sink raises; and the decoder behaving as with zlib alone when
+// the sink raises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "png/fast/row_ring.h"
-#include "png/fast/row_worker.h"
+#include "png/fast/row_strips.h"
+#include "png/fast/slot_ring.h"
 #include "png/image_data_decoder.h"
 #include "png/rows/pass_cursor.h"
-#include "png/rows/windowed_rows.h"
+#include "png/rows/strip_rows.h"
 #include "png/stream/buffered_input.h"
 #include "png/stream/byte_source.h"
 #include "png/stream/fault.h"
@@ -31,15 +32,15 @@ using dotsmith::png::Fault;
 using dotsmith::png::FaultKind;
 using dotsmith::png::ImageDataStart;
 using dotsmith::png::ImageHeader;
-using dotsmith::png::kImageDataWindow;
+using dotsmith::png::kInflateStride;
 using dotsmith::png::MemorySource;
 using dotsmith::png::Pass;
 using dotsmith::png::PassCursor;
 using dotsmith::png::PassesOf;
-using dotsmith::png::RowRing;
-using dotsmith::png::RowWorker;
+using dotsmith::png::SlotRing;
+using dotsmith::png::StripBytes;
+using dotsmith::png::StripRows;
 using dotsmith::png::UnfilteredRowSink;
-using dotsmith::png::WindowedRows;
 using testing_support::Bytes;
 using testing_support::SampleImage;
 
@@ -52,7 +53,7 @@ struct Case {
   bool interlaced;
 };
 
-// Odd sizes, so that no window holds a round number of rows, and passes of
+// Odd sizes, so that no strip holds a round number of rows, and passes of
 // every length, the empty ones left out.
 constexpr Case kCases[] = {
     {"truecolour", 37, 23, 8, 2, false},
@@ -100,33 +101,33 @@ Bytes FilteredRows(const Case& c) {
   return testing_support::Scanlines(NoisyImage(c), c.interlaced, testing_support::CyclingFilters());
 }
 
-TEST(WindowedRows, EveryRowUnfilteredAgainstTheRowAboveInTheWindowBefore) {
+TEST(StripRows, EveryRowUnfilteredAgainstTheRowAboveInTheStripBefore) {
   for (const Case& c : kCases) {
     const Bytes filtered = FilteredRows(c);
     const PassCursor shape(HeaderOf(c));
     for (const std::size_t capacity : {shape.LongestRow(), shape.LongestRow() * 5 / 2, std::size_t{1000}}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", windows of " << capacity);
-      // Windows cut where whole rows end, each a buffer of its own.
+      SCOPED_TRACE(testing::Message() << c.name << ", strips of " << capacity);
+      // Strips cut where whole rows end, each a buffer of its own.
       PassCursor cutter(HeaderOf(c));
-      std::vector<Bytes> windows;
+      std::vector<Bytes> strips;
       std::size_t cut = 0;
       while (!cutter.Done()) {
         const std::size_t bytes = cutter.AdvanceWithin(capacity);
         ASSERT_GT(bytes, 0U);
         ASSERT_LE(bytes, capacity);
-        windows.emplace_back(filtered.begin() + static_cast<std::ptrdiff_t>(cut),
-                             filtered.begin() + static_cast<std::ptrdiff_t>(cut + bytes));
+        strips.emplace_back(filtered.begin() + static_cast<std::ptrdiff_t>(cut),
+                            filtered.begin() + static_cast<std::ptrdiff_t>(cut + bytes));
         cut += bytes;
       }
       ASSERT_EQ(cut, filtered.size());
       Recorded seen;
-      WindowedRows rows(HeaderOf(c));
-      for (std::size_t w = 0; w < windows.size(); ++w) {
-        rows.Start(windows[w]);
+      StripRows rows(HeaderOf(c));
+      for (std::size_t w = 0; w < strips.size(); ++w) {
+        rows.Start(strips[w]);
         bool first = true;
         while (const auto row = rows.Next()) {
-          // Once a window's first row is out, the window before may be filled again.
-          if (first && w > 0) std::ranges::fill(windows[w - 1], std::uint8_t{0xEE});
+          // Once a strip's first row is out, the strip before may be filled again.
+          if (first && w > 0) std::ranges::fill(strips[w - 1], std::uint8_t{0xEE});
           first = false;
           Record(seen, row->pass, row->rowInPass, row->data);
         }
@@ -137,53 +138,6 @@ TEST(WindowedRows, EveryRowUnfilteredAgainstTheRowAboveInTheWindowBefore) {
       EXPECT_EQ(seen.positions, expected.positions);
     }
   }
-}
-
-TEST(RowRing, WindowsComeInOrderAndAreNotFilledAgainWhileTaken) {
-  constexpr std::size_t kCount = 3;
-  static constexpr std::size_t kSize = 64;
-  constexpr unsigned kHandOvers = 2000;
-  RowRing ring(kCount, kSize);
-  std::jthread filler([&ring] {
-    for (unsigned n = 0; n < kHandOvers; ++n) {
-      const auto window = ring.Free();
-      EXPECT_TRUE(window.has_value());
-      if (!window) break;
-      EXPECT_EQ(window->bytes.size(), kSize);
-      const std::size_t filled = 1 + n % kSize;
-      std::ranges::fill(window->bytes.first(filled), static_cast<std::uint8_t>(n));
-      ring.HandOver(*window, filled);
-    }
-    ring.Close();
-  });
-  // As the worker does: the window before stays taken until the next one is read.
-  std::optional<RowRing::Window> before;
-  unsigned n = 0;
-  while (const auto window = ring.Next()) {
-    ASSERT_EQ(window->bytes.size(), 1 + n % kSize);
-    EXPECT_TRUE(std::ranges::all_of(window->bytes, [n](std::uint8_t b) { return b == static_cast<std::uint8_t>(n); }));
-    if (before) {
-      EXPECT_TRUE(
-          std::ranges::all_of(before->bytes, [n](std::uint8_t b) { return b == static_cast<std::uint8_t>(n - 1); }));
-      ring.GiveBack(before->index);
-    }
-    before = window;
-    ++n;
-  }
-  EXPECT_EQ(n, kHandOvers);
-}
-
-TEST(RowRing, StoppingWakesTheFillerAndDropsWhatIsHandedOver) {
-  RowRing ring(2, 8);
-  const auto first = ring.Free();
-  const auto second = ring.Free();
-  ASSERT_TRUE(first && second);
-  ring.HandOver(*first, 8);
-  std::jthread filler([&ring] { EXPECT_FALSE(ring.Free().has_value()); });  // waits: both windows are out
-  ring.Stop();
-  filler.join();
-  ring.HandOver(*second, 8);
-  EXPECT_FALSE(ring.Next().has_value());
 }
 
 // A sink that records, and raises at one row when asked.
@@ -213,75 +167,101 @@ private:
   bool raiseFault_;
 };
 
-// Hands the filtered rows to `worker` as the inflating does, window by
-// window, stopping after `limit` bytes (in the middle of a row, maybe);
-// false when the worker stopped first.
-bool FeedWorker(RowWorker& worker, const Case& c, std::size_t limit = SIZE_MAX) {
-  const Bytes filtered = FilteredRows(c);
-  PassCursor cursor(HeaderOf(c));
-  std::size_t fed = 0;
-  while (!cursor.Done() && fed < limit) {
-    const auto window = worker.Free();
-    if (!window) return false;
-    const std::size_t rows = cursor.AdvanceWithin(window->bytes.size());
-    const std::size_t filled = std::min(rows, limit - fed);
-    std::memcpy(window->bytes.data(), filtered.data() + fed, filled);
-    worker.HandOver(*window, filled);
-    fed += filled;
-  }
-  return true;
-}
+// The unfiltering thread as the fast path runs it, over a ring of strips of
+// `stripBytes`; what it raised once it has ended.
+struct Unfiltering {
+  Unfiltering(const Case& c, std::size_t stripBytes, UnfilteredRowSink& sink)
+      : strips(dotsmith::png::kStrips, stripBytes, 1), thread([this, c, &sink](const std::stop_token& stop) {
+          try {
+            UnfilterStrips(strips, HeaderOf(c), sink, stop);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          strips.Leave(dotsmith::png::kUnfilterer);
+        }) {}
 
-TEST(RowWorker, EveryRowReachesTheSinkInOrder) {
+  // Publishes the filtered rows strip by strip as the inflating does,
+  // stopping after `limit` bytes (in the middle of a row, maybe); false when
+  // the unfiltering left first. Then closes the ring and waits for the thread.
+  bool Feed(const Case& c, std::size_t limit = SIZE_MAX) {
+    const Bytes filtered = FilteredRows(c);
+    PassCursor cursor(HeaderOf(c));
+    std::size_t fed = 0;
+    bool all = true;
+    while (!cursor.Done() && fed < limit) {
+      const auto strip = strips.Acquire({});
+      if (!strip) {
+        all = false;
+        break;
+      }
+      const std::size_t rows = cursor.AdvanceWithin(strip->bytes.size());
+      const std::size_t filled = std::min(rows, limit - fed);
+      std::memcpy(strip->bytes.data(), filtered.data() + fed, filled);
+      strips.Publish(*strip, filled);
+      fed += filled;
+    }
+    strips.Close();
+    thread.join();
+    return all;
+  }
+
+  SlotRing strips;
+  std::exception_ptr failure;
+  std::jthread thread;
+};
+
+TEST(UnfilterStrips, EveryRowReachesTheSinkInOrder) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     RecordingSink sink;
-    RowWorker worker(HeaderOf(c), 1, sink);  // windows of the longest row: many hand-overs
-    ASSERT_TRUE(FeedWorker(worker, c));
-    worker.Finish();
+    Unfiltering unfiltering(c, StripBytes(HeaderOf(c), 1), sink);  // strips of the longest row: many hand-overs
+    ASSERT_TRUE(unfiltering.Feed(c));
+    EXPECT_FALSE(unfiltering.failure);
     const Recorded expected = Expected(c);
     EXPECT_EQ(sink.recorded.rows, expected.rows);
     EXPECT_EQ(sink.recorded.positions, expected.positions);
   }
 }
 
-TEST(RowWorker, StoppedMidImageTheSinkHasTheWholeRowsHandedOver) {
+TEST(UnfilterStrips, StoppedMidImageTheSinkHasTheWholeRowsPublished) {
   const Case& c = kCases[1];
   const Recorded expected = Expected(c);
   const std::size_t rowLength = PassCursor(HeaderOf(c)).RowLength();
   // Inside the first pass's third row: two whole rows reach the sink.
   RecordingSink sink;
-  RowWorker worker(HeaderOf(c), 100, sink);
-  ASSERT_TRUE(FeedWorker(worker, c, 2 * rowLength + rowLength / 2));
-  worker.Finish();
+  Unfiltering unfiltering(c, 100, sink);
+  ASSERT_TRUE(unfiltering.Feed(c, 2 * rowLength + rowLength / 2));
   EXPECT_EQ(sink.recorded.positions, std::vector(expected.positions.begin(), expected.positions.begin() + 2));
   EXPECT_TRUE(std::equal(sink.recorded.rows.begin(), sink.recorded.rows.end(), expected.rows.begin()));
 }
 
-TEST(RowWorker, WhatTheSinkRaisesStopsTheInflatingAndReachesItsThread) {
+TEST(UnfilterStrips, WhatTheSinkRaisesEndsItAndTheInflatingFindsNoStrip) {
   for (const bool fault : {false, true}) {
     SCOPED_TRACE(fault ? "a fault" : "another exception");
     const Case& c = kCases[0];
     RecordingSink sink(5, fault);
-    RowWorker worker(HeaderOf(c), 1, sink);
-    EXPECT_FALSE(FeedWorker(worker, c));  // the worker stops long before the last of 23 rows
+    Unfiltering unfiltering(c, StripBytes(HeaderOf(c), 1), sink);
+    EXPECT_FALSE(unfiltering.Feed(c));  // it left long before the last of 23 rows
+    ASSERT_TRUE(unfiltering.failure);
     if (fault) {
-      EXPECT_THROW(worker.Finish(), Fault);
+      EXPECT_THROW(std::rethrow_exception(unfiltering.failure), Fault);
     } else {
-      EXPECT_THROW(worker.Finish(), std::runtime_error);
+      EXPECT_THROW(std::rethrow_exception(unfiltering.failure), std::runtime_error);
     }
     EXPECT_EQ(sink.recorded.positions.size(), 5U);
   }
 }
 
-TEST(RowWorker, LeftWithoutFinishingItStopsAtOnce) {
+TEST(UnfilterStrips, AStopRequestedEndsItWithoutTheRowsStillToCome) {
   const Case& c = kCases[0];
   RecordingSink sink;
-  {
-    RowWorker worker(HeaderOf(c), 1, sink);
-    ASSERT_TRUE(FeedWorker(worker, c, 3 * PassCursor(HeaderOf(c)).RowLength()));
-  }
-  EXPECT_LE(sink.recorded.positions.size(), 3U);
+  Unfiltering unfiltering(c, StripBytes(HeaderOf(c), 1), sink);
+  unfiltering.thread.request_stop();
+  unfiltering.thread.join();
+  // The ring is left: the inflating finds no strip to fill.
+  EXPECT_FALSE(unfiltering.strips.Acquire({}).has_value());
+  EXPECT_TRUE(sink.recorded.positions.empty());
+  EXPECT_FALSE(unfiltering.failure);
 }
 
 // Image data large enough for the fast path (4 MiB of rows), in chunks of
@@ -309,7 +289,7 @@ TEST(ImageDataDecoder, WhatTheSinkRaisesComesAsWithZlibAlone) {
   {
     MemorySource source(file);
     BufferedInput input(source);
-    ASSERT_TRUE(DecodeImageDataAgain(input, start, header, kImageDataWindow, whole));
+    ASSERT_TRUE(DecodeImageDataAgain(input, start, header, kInflateStride, whole));
   }
   ASSERT_EQ(whole.recorded.positions.size(), 1200U);
   EXPECT_EQ(whole.startedAgain, 0);
@@ -319,7 +299,7 @@ TEST(ImageDataDecoder, WhatTheSinkRaisesComesAsWithZlibAlone) {
   {
     MemorySource source(file);
     BufferedInput input(source);
-    EXPECT_THROW(DecodeImageDataAgain(input, start, header, kImageDataWindow, faulting), Fault);
+    EXPECT_THROW(DecodeImageDataAgain(input, start, header, kInflateStride, faulting), Fault);
   }
   EXPECT_EQ(faulting.startedAgain, 1);
   // Anything else leaves the reader at once, the rows after it never given.
@@ -327,7 +307,7 @@ TEST(ImageDataDecoder, WhatTheSinkRaisesComesAsWithZlibAlone) {
   {
     MemorySource source(file);
     BufferedInput input(source);
-    EXPECT_THROW(DecodeImageDataAgain(input, start, header, kImageDataWindow, raising), std::runtime_error);
+    EXPECT_THROW(DecodeImageDataAgain(input, start, header, kInflateStride, raising), std::runtime_error);
   }
   EXPECT_EQ(raising.startedAgain, 0);
   for (RecordingSink* stopped : {&faulting, &raising}) {

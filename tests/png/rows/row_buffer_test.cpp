@@ -1,8 +1,8 @@
-// The row window: rows of two passes fed in pieces of every size through
-// windows of every size; each row must come out whole and in order, with
+// The row buffer: rows of two passes fed in pieces of every size through
+// buffers of every size; each row must come out whole and in order, with
 // the row above it as it was left (unfiltered in place), although the
-// window moved on in between.
-#include "png/rows/row_window.h"
+// buffer moved on in between.
+#include "png/rows/row_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +13,31 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using dotsmith::png::RowWindow;
+using dotsmith::png::RowBuffer;
 
 Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t count) {
   return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-TEST(RowWindow, RowsAndTheRowsAboveSurviveEveryRefill) {
+TEST(RowBuffer, RowsAndTheRowsAboveSurviveEveryRefill) {
   // Pass 1: 7 rows of 5 bytes; pass 2: 4 rows of 9 bytes (filter byte included).
   const std::vector<std::pair<std::size_t, unsigned>> passes{{5, 7}, {9, 4}};
   Bytes data;
   for (const auto& [length, rows] : passes) {
     for (std::size_t i = 0; i < length * rows; ++i) data.push_back(static_cast<std::uint8_t>(data.size() * 37 + 11));
   }
-  for (const std::size_t windowSize :
+  for (const std::size_t bufferSize :
        {std::size_t{1}, std::size_t{19}, std::size_t{23}, std::size_t{64}, data.size()}) {
     for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{4}, std::size_t{13}, std::size_t{1000}}) {
-      SCOPED_TRACE(testing::Message() << "window " << windowSize << ", pieces of " << pieceSize);
-      RowWindow window(windowSize, 9, data.size());
+      SCOPED_TRACE(testing::Message() << "buffer " << bufferSize << ", pieces of " << pieceSize);
+      RowBuffer buffer(bufferSize, 9, data.size());
       std::size_t fed = 0;
       std::size_t taken = 0;
       for (const auto& [length, rows] : passes) {
-        window.StartPass();
+        buffer.StartPass();
         Bytes above(length - 1, 0);
         for (unsigned row = 0; row < rows;) {
-          if (const auto next = window.NextRow(length)) {
+          if (const auto next = buffer.NextRow(length)) {
             EXPECT_EQ(next->filter, data[taken]);
             EXPECT_TRUE(std::ranges::equal(next->data, Slice(data, taken + 1, length - 1)));
             EXPECT_TRUE(std::ranges::equal(next->prior, above));
@@ -48,13 +48,13 @@ TEST(RowWindow, RowsAndTheRowsAboveSurviveEveryRefill) {
             ++row;
             continue;
           }
-          window.MakeRoom(length);
-          const auto room = window.FreeRoom();
+          buffer.MakeRoom(length);
+          const auto room = buffer.FreeRoom();
           ASSERT_FALSE(room.empty());
           ASSERT_LE(room.size(), data.size() - fed);  // never room beyond the last row
           const std::size_t count = std::min(room.size(), pieceSize);
           std::memcpy(room.data(), data.data() + fed, count);
-          window.Fill(count);
+          buffer.Fill(count);
           fed += count;
         }
       }

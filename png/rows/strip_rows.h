@@ -1,6 +1,6 @@
-// The rows of the image data, unfiltered in place, out of windows that hold
+// The rows of the image data, unfiltered in place, out of strips that hold
 // whole rows only and follow one another in file order. The row above the
-// first row of a window lives in the window before it, which must stay as it
+// first row of a strip lives in the strip before it, which must stay as it
 // is until that row has been taken.
 #pragma once
 
@@ -16,20 +16,20 @@
 
 namespace dotsmith::png {
 
-class WindowedRows {
+class StripRows {
 public:
-  explicit WindowedRows(const ImageHeader& header);
+  explicit StripRows(const ImageHeader& header);
 
-  // The window whose rows come next: whole rows, following the last window's.
-  void Start(std::span<std::uint8_t> window) noexcept;
+  // The strip whose rows come next: whole rows, following the last strip's.
+  void Start(std::span<std::uint8_t> strip) noexcept;
 
   struct Row {
     const Pass& pass;
     std::uint32_t rowInPass;
     std::span<const std::uint8_t> data;  // filter byte excluded
   };
-  // The next row of the window, unfiltered; none once the window holds no
-  // whole row more. From then on, the windows before this one are not needed.
+  // The next row of the strip, unfiltered; none once the strip holds no
+  // whole row more. From then on, the strips before this one are not needed.
   std::optional<Row> Next() noexcept;
 
 private:
@@ -37,7 +37,7 @@ private:
   std::size_t pixelBytes_;
   std::vector<std::uint8_t> zeros_;      // the row above a pass's first row
   std::span<const std::uint8_t> prior_;  // the row above the next one, unfiltered
-  std::span<std::uint8_t> window_;       // what is left of the window
+  std::span<std::uint8_t> strip_;        // what is left of the strip
 };
 
 }  // namespace dotsmith::png

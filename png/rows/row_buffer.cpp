@@ -1,4 +1,4 @@
-#include "png/rows/row_window.h"
+#include "png/rows/row_buffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,21 +6,21 @@
 namespace dotsmith::png {
 namespace {
 
-std::size_t WindowSize(std::size_t size, std::size_t longestRow, std::uint64_t totalBytes) {
+std::size_t BufferSize(std::size_t size, std::size_t longestRow, std::uint64_t totalBytes) {
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, totalBytes));
   return std::max(wanted, 2 * longestRow);
 }
 
 }  // namespace
 
-RowWindow::RowWindow(std::size_t size, std::size_t longestRow, std::uint64_t totalBytes)
-    : bytes_(WindowSize(size, longestRow, totalBytes)),
+RowBuffer::RowBuffer(std::size_t size, std::size_t longestRow, std::uint64_t totalBytes)
+    : bytes_(BufferSize(size, longestRow, totalBytes)),
       zeros_(longestRow),
       priorCopy_(longestRow),
       prior_(zeros_),
       missing_(totalBytes) {}
 
-void RowWindow::MakeRoom(std::size_t rowLength) {
+void RowBuffer::MakeRoom(std::size_t rowLength) {
   if (bytes_.size() - filled_ >= rowLength) return;
   // The row above lives in the part about to be overwritten: keep a copy.
   if (prior_.data() != zeros_.data() && prior_.data() != priorCopy_.data()) {
@@ -32,17 +32,17 @@ void RowWindow::MakeRoom(std::size_t rowLength) {
   consumed_ = 0;
 }
 
-std::span<std::uint8_t> RowWindow::FreeRoom() noexcept {
+std::span<std::uint8_t> RowBuffer::FreeRoom() noexcept {
   const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(bytes_.size() - filled_, missing_));
   return bytes_.span().subspan(filled_, room);
 }
 
-void RowWindow::Fill(std::size_t count) noexcept {
+void RowBuffer::Fill(std::size_t count) noexcept {
   filled_ += count;
   missing_ -= count;
 }
 
-std::optional<RowWindow::Row> RowWindow::NextRow(std::size_t rowLength) noexcept {
+std::optional<RowBuffer::Row> RowBuffer::NextRow(std::size_t rowLength) noexcept {
   if (filled_ - consumed_ < rowLength) return std::nullopt;
   const std::span<std::uint8_t> row = bytes_.span().subspan(consumed_, rowLength);
   consumed_ += rowLength;
@@ -51,7 +51,7 @@ std::optional<RowWindow::Row> RowWindow::NextRow(std::size_t rowLength) noexcept
   return result;
 }
 
-void RowWindow::StartPass() noexcept {
+void RowBuffer::StartPass() noexcept {
   prior_ = zeros_;
 }
 
