@@ -120,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Inflater zlib;
   const Outcome expected = Run(zlib, stream, feeding, [](std::span<const std::uint8_t> /*piece*/) {});
-  const dotsmith::inflate::IsalLibrary* isal = dotsmith::inflate::SystemIsal();
-  if (isal == nullptr) Finding("ISA-L cannot be loaded");
+  static const std::optional<dotsmith::inflate::IsalLibrary> isal = dotsmith::inflate::SystemIsal();
+  if (!isal) Finding("ISA-L cannot be loaded");
   dotsmith::png::FastInflater fast(*isal);
   dotsmith::png::CheckerVerdict verdict(feeding.outputLimit);
   Outcome actual = Run(fast, stream, feeding, [&verdict](std::span<const std::uint8_t> piece) {

@@ -35,9 +35,8 @@ std::optional<IsalLibrary> IsalLibrary::Load(const char* soname) {
   return IsalLibrary(std::move(handle), inflateInit, inflate);
 }
 
-const IsalLibrary* SystemIsal() {
-  static const std::optional<IsalLibrary> library = IsalLibrary::Load(DOTSMITH_ISAL_SONAME);
-  return library ? &*library : nullptr;
+std::optional<IsalLibrary> SystemIsal() {
+  return IsalLibrary::Load(DOTSMITH_ISAL_SONAME);
 }
 
 }  // namespace dotsmith::inflate

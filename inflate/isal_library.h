@@ -36,9 +36,10 @@ private:
   InflateFunction inflate_;
 };
 
-// The system's ISA-L, the one whose header the build used: loaded on the
-// first call and kept for the process; null when the system has none, and
-// zlib inflates everything.
-const IsalLibrary* SystemIsal();
+// The system's ISA-L, the one whose header the build used; none when the
+// system has none, and zlib inflates everything. Each call loads it anew and
+// the library is unmapped when the last one goes, so that an image which
+// zlib decodes again after all has the memory it would have had alone.
+std::optional<IsalLibrary> SystemIsal();
 
 }  // namespace dotsmith::inflate

@@ -26,14 +26,17 @@ void DecodeWithZlib(IdatStream& input, const ImageHeader& header, std::size_t st
 bool DecodeFast(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink,
                 IsalLoader loadIsal) {
   if (!sink.CanStartAgain() || !FastPathPays(header) || !input.Rewind()) return false;
-  const inflate::IsalLibrary* isal = loadIsal();
-  if (isal == nullptr) return false;
   bool decoded = false;
-  try {
-    decoded = DecodeOnThreads(input, header, stride, *isal, sink);
-  } catch (const Fault&) {
-  } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {  // no second thread to be had
+  {
+    // The library lives for this attempt only: zlib, if it decodes again, has its memory.
+    const std::optional<inflate::IsalLibrary> isal = loadIsal();
+    if (!isal) return false;
+    try {
+      decoded = DecodeOnThreads(input, header, stride, *isal, sink);
+    } catch (const Fault&) {
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {  // no second thread to be had
+    }
   }
   if (!decoded) {
     sink.StartAgain();

@@ -23,7 +23,7 @@ void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t s
 #if DOTSMITH_FAST_INFLATE
 // The fast inflater's library, asked for only once an image is large enough
 // for it (SystemIsal, or a test's own); null: zlib alone.
-using IsalLoader = const inflate::IsalLibrary* (*)();
+using IsalLoader = std::optional<inflate::IsalLibrary> (*)();
 // As above, with the fast inflater's library from `loadIsal`.
 void DecodeImageData(IdatStream& input, const ImageHeader& header, std::size_t stride, UnfilteredRowSink& sink,
                      IsalLoader loadIsal);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "inflate/isal_library.h"
 #include "png/image_data_decoder.h"
@@ -38,21 +40,39 @@ TEST(IsalLibrary, LoadsTheLibraryByItsSonameAlone) {
       {ISAL_RUNTIME_LIBRARY, false},  // the same library by its path
   };
   for (const Case& test : cases) EXPECT_EQ(IsalLibrary::Load(test.name).has_value(), test.loads) << test.name;
-  EXPECT_NE(dotsmith::inflate::SystemIsal(), nullptr);
+  EXPECT_TRUE(dotsmith::inflate::SystemIsal().has_value());
+}
+
+// Whether the library is mapped into this process now.
+bool IsalMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libisal") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(IsalLibrary, IsUnmappedOnceTheLastOfItGoes) {
+  ASSERT_FALSE(IsalMapped());
+  std::optional<IsalLibrary> library = dotsmith::inflate::SystemIsal();
+  ASSERT_TRUE(library.has_value());
+  EXPECT_TRUE(IsalMapped());
+  library.reset();
+  EXPECT_FALSE(IsalMapped());
 }
 
 // The loaders the decoder is given, each counting the times it is asked.
 int loadsAsked = 0;
 
-const IsalLibrary* SystemIsalCounted() {
+std::optional<IsalLibrary> SystemIsalCounted() {
   ++loadsAsked;
   return dotsmith::inflate::SystemIsal();
 }
 
-const IsalLibrary* IsalThatCannotLoad() {
+std::optional<IsalLibrary> IsalThatCannotLoad() {
   ++loadsAsked;
-  static const std::optional<IsalLibrary> library = IsalLibrary::Load("libdotsmith-absent.so.0");
-  return library ? &*library : nullptr;
+  return IsalLibrary::Load("libdotsmith-absent.so.0");
 }
 
 // Keeps the unfiltered rows; starting again forgets them.
@@ -61,6 +81,7 @@ public:
   void Row(const dotsmith::png::Pass& /*pass*/, std::uint32_t /*rowInPass*/,
            std::span<const std::uint8_t> row) override {
     rows.insert(rows.end(), row.begin(), row.end());
+    if (startedAgain > 0 && IsalMapped()) mappedWhileZlibDecoded = true;
   }
   [[nodiscard]] bool CanStartAgain() const override { return true; }
   void StartAgain() override {
@@ -70,11 +91,13 @@ public:
 
   Bytes rows;
   int startedAgain = 0;
+  bool mappedWhileZlibDecoded = false;
 };
 
 struct Decoding {
   Bytes rows;
   int startedAgain = 0;
+  bool mappedWhileZlibDecoded = false;
   std::optional<FaultKind> fault;
   int zlibResult = 0;
 };
@@ -102,6 +125,7 @@ Decoding Decode(const Bytes& compressed, const ImageHeader& header, IsalLoader l
   }
   result.rows = sink.rows;
   result.startedAgain = sink.startedAgain;
+  result.mappedWhileZlibDecoded = sink.mappedWhileZlibDecoded;
   return result;
 }
 
@@ -154,6 +178,8 @@ TEST(IsalLoading, ZlibDecodesTheImageWhenTheLibraryCannotBeLoaded) {
   const Decoding fast = Decode(refused, header, SystemIsalCounted);
   const Decoding zlib = Decode(refused, header, IsalThatCannotLoad);
   EXPECT_EQ(fast.startedAgain, 1);
+  // The fast path's library is gone before zlib decodes again.
+  EXPECT_FALSE(fast.mappedWhileZlibDecoded);
   EXPECT_EQ(zlib.startedAgain, 0);
   ASSERT_TRUE(fast.fault.has_value());
   EXPECT_EQ(fast.fault, zlib.fault);

@@ -406,8 +406,8 @@ struct FastResult {
 FastResult InflateFast(const Bytes& stream, std::size_t limit, std::size_t piece, std::size_t room) {
   FastResult result;
   // The build found the library, so this system has it.
-  const dotsmith::inflate::IsalLibrary* isal = dotsmith::inflate::SystemIsal();
-  if (isal == nullptr) {
+  const std::optional<dotsmith::inflate::IsalLibrary> isal = dotsmith::inflate::SystemIsal();
+  if (!isal) {
     ADD_FAILURE() << "ISA-L cannot be loaded";
     result.gaveUp = true;
     return result;

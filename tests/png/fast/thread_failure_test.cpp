@@ -82,8 +82,8 @@ struct Decoding {
   bool operator==(const Decoding&) const = default;
 };
 
-const dotsmith::inflate::IsalLibrary* NoIsal() {
-  return nullptr;
+std::optional<dotsmith::inflate::IsalLibrary> NoIsal() {
+  return std::nullopt;
 }
 
 // The image data of `file` (its chunks after the signature) decoded with ISA-L from `load`.
