@@ -9,6 +9,7 @@
 
 #include "dotpack/identifier.h"
 #include "dotpack/targets.h"
+#include "dotpack/word_match.h"
 
 namespace dotpack {
 namespace {
@@ -37,6 +38,7 @@ struct LongOption {
   std::string_view name;
   Id id;
   bool takesValue;
+  char shortName = '\0';  // none
 };
 
 constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Threshold, true},
@@ -50,27 +52,41 @@ constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Thres
                                                          {"name", Id::Name, true},
                                                          {"header", Id::Header, false},
                                                          {"preview", Id::Preview, false},
-                                                         {"output", Id::Output, true},
+                                                         {"output", Id::Output, true, 'o'},
                                                          {"for", Id::For, true},
                                                          {"c89", Id::C89, false},
-                                                         {"help", Id::Help, false},
+                                                         {"help", Id::Help, false, 'h'},
                                                          {"version", Id::Version, false}});
 
-template <class Enum>
-struct Choice {
-  std::string_view text;
-  Enum value;
-};
-
+// The aliases are the words of other converters and of the libraries' own
+// documentation: image2cpp's and LCD Assistant's horizontal and vertical
+// bytes, ImageMagick's FloydSteinberg, Arduino's MSBFIRST and LSBFIRST.
 constexpr auto kAlphaChoices =
     std::to_array<Choice<AlphaOver>>({{"black", AlphaOver::Black}, {"white", AlphaOver::White}});
-constexpr auto kDitherChoices = std::to_array<Choice<Dither>>(
-    {{"floyd-steinberg", Dither::FloydSteinberg}, {"atkinson", Dither::Atkinson}, {"ordered", Dither::Ordered}});
-constexpr auto kLayoutChoices =
-    std::to_array<Choice<Layout>>({{"rows", Layout::Rows}, {"pages", Layout::Pages}, {"columns", Layout::Columns}});
-constexpr auto kBitOrderChoices = std::to_array<Choice<BitOrder>>({{"msb", BitOrder::Msb}, {"lsb", BitOrder::Lsb}});
-constexpr auto kFormatChoices =
-    std::to_array<Choice<Format>>({{"c", Format::C}, {"xbm", Format::Xbm}, {"bin", Format::Bin}, {"pbm", Format::Pbm}});
+constexpr auto kDitherChoices = std::to_array<Choice<Dither>>({{"floyd-steinberg", Dither::FloydSteinberg},
+                                                               {"atkinson", Dither::Atkinson},
+                                                               {"ordered", Dither::Ordered},
+                                                               {"none", Dither::None},
+                                                               {"fs", Dither::FloydSteinberg, kAlias},
+                                                               {"floydsteinberg", Dither::FloydSteinberg, kAlias},
+                                                               {"bayer", Dither::Ordered, kAlias}});
+constexpr auto kLayoutChoices = std::to_array<Choice<Layout>>({{"rows", Layout::Rows},
+                                                               {"pages", Layout::Pages},
+                                                               {"columns", Layout::Columns},
+                                                               {"horizontal", Layout::Rows, kAlias},
+                                                               {"vertical", Layout::Pages, kAlias}});
+constexpr auto kBitOrderChoices = std::to_array<Choice<BitOrder>>({{"msb", BitOrder::Msb},
+                                                                   {"lsb", BitOrder::Lsb},
+                                                                   {"msb-first", BitOrder::Msb, kAlias},
+                                                                   {"msbfirst", BitOrder::Msb, kAlias},
+                                                                   {"lsb-first", BitOrder::Lsb, kAlias},
+                                                                   {"lsbfirst", BitOrder::Lsb, kAlias}});
+constexpr auto kFormatChoices = std::to_array<Choice<Format>>({{"c", Format::C},
+                                                               {"xbm", Format::Xbm},
+                                                               {"bin", Format::Bin},
+                                                               {"pbm", Format::Pbm},
+                                                               {"raw", Format::Bin, kAlias},
+                                                               {"binary", Format::Bin, kAlias}});
 constexpr auto kStorageChoices = std::to_array<Choice<Storage>>(
     {{"plain", Storage::Plain}, {"const", Storage::Const}, {"progmem", Storage::Progmem}});
 
@@ -87,32 +103,52 @@ UsageError Invalid(std::string_view option, std::string_view value, std::string_
           "'; valid arguments: " + std::string(valid)};
 }
 
-template <class Enum, std::size_t N>
-std::optional<UsageError> Pick(const std::array<Choice<Enum>, N>& choices, std::string_view option,
-                               std::string_view value, Enum& target) {
+// The value `value` names among `choices`: in any case, abbreviated or an alias.
+template <class Choices, class Enum>
+std::optional<UsageError> Pick(const Choices& choices, std::string_view option, std::string_view value, Enum& target) {
+  const WordMatch match = MatchWord(
+      value, std::size(choices), [&](std::size_t i) { return choices[i].text; },
+      [&](std::size_t i, std::size_t j) { return choices[i].value == choices[j].value; }, true);
+  if (match.found) {
+    target = choices[*match.found].value;
+    return std::nullopt;
+  }
+  if (!match.candidates.empty()) {
+    std::vector<std::string> possibilities;
+    for (const std::size_t i : match.candidates) possibilities.emplace_back(choices[i].text);
+    return UsageError{"ambiguous argument '" + std::string(value) + "' for '--" + std::string(option) +
+                          "'; possibilities: " + ListPossibilities(possibilities),
+                      possibilities};
+  }
   std::string valid;
   for (const auto& choice : choices) {
-    if (choice.text == value) {
-      target = choice.value;
-      return std::nullopt;
-    }
-    valid += (valid.empty() ? "'" : ", '") + std::string(choice.text) + "'";
+    if (!choice.alias) valid += (valid.empty() ? "'" : ", '") + std::string(choice.text) + "'";
   }
   return Invalid(option, value, valid);
 }
 
 // The long option that `name` is, or abbreviates without ambiguity.
 std::variant<const LongOption*, UsageError> FindLong(std::string_view name, std::string_view written) {
-  const LongOption* found = nullptr;
-  for (const LongOption& option : kLongOptions) {
-    if (option.name == name) return &option;
-    if (option.name.starts_with(name)) {
-      if (found != nullptr) return UsageError{"option '" + std::string(written) + "' is ambiguous"};
-      found = &option;
-    }
+  if (name.empty()) {
+    return UsageError{"option '" + std::string(written) + "' has no name; write --NAME=VALUE or --NAME VALUE"};
   }
-  if (found == nullptr) return UsageError{"unrecognized option '" + std::string(written) + "'"};
-  return found;
+  const WordMatch match = MatchWord(
+      name, kLongOptions.size(), [](std::size_t i) { return kLongOptions[i].name; },
+      [](std::size_t i, std::size_t j) { return kLongOptions[i].id == kLongOptions[j].id; }, false);
+  if (match.found) return &kLongOptions[*match.found];
+  if (match.candidates.empty()) return UsageError{"unrecognized option '" + std::string(written) + "'"};
+  std::vector<std::string> possibilities;
+  for (const std::size_t i : match.candidates) possibilities.push_back("--" + std::string(kLongOptions[i].name));
+  return UsageError{
+      "option '" + std::string(written) + "' is ambiguous; possibilities: " + ListPossibilities(possibilities),
+      possibilities};
+}
+
+const LongOption* FindShort(char letter) {
+  for (const LongOption& option : kLongOptions) {
+    if (option.shortName != '\0' && option.shortName == letter) return &option;
+  }
+  return nullptr;
 }
 
 template <class Char>
@@ -121,12 +157,16 @@ public:
   using String = std::basic_string<Char>;
   using View = std::basic_string_view<Char>;
 
+  explicit Parser(const SystemHabits<Char>& habits) : habits_(habits) {}
+
   std::variant<ParsedCommandLine<Char>, UsageError> Parse(const std::vector<String>& arguments) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       const View argument = arguments[i];
       std::optional<UsageError> error;
-      if (optionsEnded || argument.size() < 2 || argument.front() != Char('-')) {
+      if (!optionsEnded && habits_.slashQuestionMarkAsksForHelp && argument == View(kSlashQuestionMark.data(), 2)) {
+        error = Apply(Id::Help, {});
+      } else if (optionsEnded || argument.size() < 2 || argument.front() != Char('-')) {
         result_.options.inputs.emplace_back(argument);
       } else if (argument == View(kEnd.data(), kEnd.size())) {
         optionsEnded = true;
@@ -147,12 +187,13 @@ public:
 
 private:
   static constexpr std::array<Char, 2> kEnd{Char('-'), Char('-')};
+  static constexpr std::array<Char, 2> kSlashQuestionMark{Char('/'), Char('?')};
 
   std::optional<UsageError> Long(const std::vector<String>& arguments, std::size_t& i) {
     const View body = View(arguments[i]).substr(2);
     const auto equals = body.find(Char('='));
     const std::string name = Narrow(body.substr(0, equals));
-    const auto found = FindLong(name, "--" + name);
+    const auto found = FindLong(name, Narrow(View(arguments[i])));
     if (const auto* error = std::get_if<UsageError>(&found)) return *error;
     const LongOption& option = *std::get<const LongOption*>(found);
     const std::string written = "--" + std::string(option.name);
@@ -165,13 +206,26 @@ private:
     return Apply(option.id, arguments[++i]);
   }
 
-  // Only -o is short; its value follows at once ("-oFILE") or as the next argument.
+  // Letters together ("-hx"); one that takes a value takes the rest ("-oFILE") or the next argument.
   std::optional<UsageError> Short(const std::vector<String>& arguments, std::size_t& i) {
     const View argument = arguments[i];
-    if (argument[1] != Char('o')) return UsageError{"invalid option -- '" + Narrow(argument.substr(1, 1)) + "'"};
-    if (argument.size() > 2) return Apply(Id::Output, argument.substr(2));
-    if (i + 1 >= arguments.size()) return UsageError{"option requires an argument -- 'o'"};
-    return Apply(Id::Output, arguments[++i]);
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const std::string letter = Narrow(argument.substr(at, 1));
+      const LongOption* option = FindShort(letter.front());
+      if (option == nullptr) return UsageError{"invalid option -- '" + letter + "'"};
+      if (!option->takesValue) {
+        if (auto error = Apply(option->id, {})) return error;
+        continue;
+      }
+      if (at + 1 < argument.size()) return Apply(option->id, argument.substr(at + 1));
+      if (i + 1 >= arguments.size()) return UsageError{"option requires an argument -- '" + letter + "'"};
+      return Apply(option->id, arguments[++i]);
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] bool EndsAFolderName(Char c) const {
+    return c == Char('/') || habits_.folderDelimiters.find(c) != String::npos;
   }
 
   std::optional<UsageError> Apply(Id id, View value) {
@@ -215,13 +269,16 @@ private:
         o.preview = true;
         return std::nullopt;
       case Id::Output:
-        if (value.empty()) return Invalid("output", text, "a file name, or '-' for standard output");
+        if (value.empty()) return Invalid("output", text, "a file name, a folder, or '-' for standard output");
         o.output = String(value);
+        o.outputIsFolder = EndsAFolderName(value.back()) || (habits_.isFolder && habits_.isFolder(*o.output));
         return std::nullopt;
-      case Id::For:
-        o.target = TargetNamed(text);
-        if (!o.target) return Invalid("for", text, TargetNames());
+      case Id::For: {
+        Target target{};
+        if (auto error = Pick(TargetWords(), "for", text, target)) return error;
+        o.target = target;
         return std::nullopt;
+      }
       case Id::C89:
         o.c89 = true;
         return std::nullopt;
@@ -259,8 +316,8 @@ private:
     const bool fixedLayout = HasItsOwnLayout(o.format);
     const bool cText = o.format == Format::C || o.format == Format::Xbm;
     if (o.inputs.empty()) return UsageError{"no input file"};
-    if (o.output && !o.ToStandardOutput() && o.inputs.size() > 1) {
-      return UsageError{"-o FILE takes one input; -o - writes them all to standard output"};
+    if (o.output && !o.ToStandardOutput() && !o.outputIsFolder && o.inputs.size() > 1) {
+      return UsageError{"-o FILE takes one input; -o FOLDER/ writes each into FOLDER, -o - all to standard output"};
     }
     if (fixedLayout && o.layout != Layout::Rows) {
       return UsageError{std::string("--layout ") + (o.layout == Layout::Pages ? "pages" : "columns") +
@@ -284,6 +341,7 @@ private:
     return std::nullopt;
   }
 
+  const SystemHabits<Char>& habits_;
   ParsedCommandLine<Char> result_;
   std::bitset<static_cast<std::size_t>(Id::Count)> given_;
 };
@@ -292,11 +350,27 @@ private:
 
 template <class Char>
 std::variant<ParsedCommandLine<Char>, UsageError> ParseCommandLine(
-    const std::vector<std::basic_string<Char>>& arguments) {
-  return Parser<Char>().Parse(arguments);
+    const std::vector<std::basic_string<Char>>& arguments, const SystemHabits<Char>& habits) {
+  return Parser<Char>(habits).Parse(arguments);
 }
 
-template std::variant<ParsedCommandLine<char>, UsageError> ParseCommandLine(const std::vector<std::string>&);
-template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(const std::vector<std::wstring>&);
+template std::variant<ParsedCommandLine<char>, UsageError> ParseCommandLine(const std::vector<std::string>&,
+                                                                            const SystemHabits<char>&);
+template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(const std::vector<std::wstring>&,
+                                                                               const SystemHabits<wchar_t>&);
+
+std::vector<OptionWords> CommandLineWords() {
+  std::vector<OptionWords> table;
+  for (const LongOption& option : kLongOptions) {
+    OptionWords words{std::string(option.name), option.shortName, option.takesValue};
+    if (option.takesValue) {
+      // An empty value abbreviates every word of a list: the parser itself names them.
+      const auto parsed = ParseCommandLine<char>({"--" + words.name + "=", "a"});
+      if (const auto* error = std::get_if<UsageError>(&parsed)) words.values = error->possibilities;
+    }
+    table.push_back(std::move(words));
+  }
+  return table;
+}
 
 }  // namespace dotpack

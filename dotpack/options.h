@@ -1,8 +1,11 @@
 // What the command line asks for, and the parser that reads it: GNU style,
 // long options as "--name value" or "--name=value" or any unambiguous
-// abbreviation, options and inputs in any order, "--" ends the options.
+// abbreviation, short ones alone or together ("-h", "-oFILE"), options and
+// inputs in any order, "--" ends the options. A value of a list of words
+// is taken in any case, abbreviated, or as another converter's word for it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -48,6 +51,7 @@ struct Options {
   bool header = false;
   bool preview = false;
   std::optional<String> output;  // "-" for standard output
+  bool outputIsFolder = false;   // -o names a folder: each input's output goes into it
   std::vector<String> inputs;
   // --for: the library's choices fill in what was not given.
   std::optional<Target> target;
@@ -64,16 +68,49 @@ struct ParsedCommandLine {
   Options<Char> options;
 };
 
-// A usage error's message, without the program name.
+// One word an option's value may be. An alias is another converter's word
+// for the same value: taken, but not offered.
+template <class Enum>
+struct Choice {
+  std::string_view text;
+  Enum value;
+  bool alias = false;
+};
+inline constexpr bool kAlias = true;
+
+// A usage error's message, without the program name, and for an ambiguous
+// option or value the words it could be.
 struct UsageError {
   std::string message;
+  std::vector<std::string> possibilities{};
+};
+
+// What the system the program runs on adds to GNU's habits.
+template <class Char>
+struct SystemHabits {
+  std::basic_string<Char> folderDelimiters;   // besides '/', the characters a folder's name may end with
+  bool slashQuestionMarkAsksForHelp = false;  // "/?", as Windows programs take it
+  std::function<bool(const std::basic_string<Char>&)> isFolder;  // whether a path is an existing folder
 };
 
 template <class Char>
 std::variant<ParsedCommandLine<Char>, UsageError> ParseCommandLine(
-    const std::vector<std::basic_string<Char>>& arguments);
+    const std::vector<std::basic_string<Char>>& arguments, const SystemHabits<Char>& habits = {});
 
-extern template std::variant<ParsedCommandLine<char>, UsageError> ParseCommandLine(const std::vector<std::string>&);
-extern template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(const std::vector<std::wstring>&);
+extern template std::variant<ParsedCommandLine<char>, UsageError> ParseCommandLine(const std::vector<std::string>&,
+                                                                                   const SystemHabits<char>&);
+extern template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(const std::vector<std::wstring>&,
+                                                                                      const SystemHabits<wchar_t>&);
+
+// Every long option as the command line takes it, for the shell's completion:
+// its name, its short letter (or '\0'), whether it takes a value, and the
+// words that value may be (empty for a number, a name or a path).
+struct OptionWords {
+  std::string name;
+  char shortName;
+  bool takesValue;
+  std::vector<std::string> values{};
+};
+std::vector<OptionWords> CommandLineWords();
 
 }  // namespace dotpack

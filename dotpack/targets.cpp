@@ -38,17 +38,13 @@ const TargetChoice& ChoiceOf(Target target) noexcept {
   return kTargets.front();
 }
 
-std::optional<Target> TargetNamed(std::string_view name) noexcept {
-  for (const TargetChoice& choice : kTargets) {
-    if (choice.name == name) return choice.target;
-  }
-  return std::nullopt;
-}
-
-std::string TargetNames() {
-  std::string names;
-  for (const TargetChoice& choice : kTargets) names += (names.empty() ? "'" : ", '") + std::string(choice.name) + "'";
-  return names;
+const std::vector<Choice<Target>>& TargetWords() {
+  static const std::vector<Choice<Target>> words = [] {
+    std::vector<Choice<Target>> list;
+    for (const TargetChoice& choice : kTargets) list.push_back({choice.name, choice.target});
+    return list;
+  }();
+  return words;
 }
 
 bool KeepsTheChoice(const TargetChoice& choice, Layout layout, BitOrder bitOrder, Storage storage,

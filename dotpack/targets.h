@@ -43,9 +43,8 @@ struct TargetChoice {
 };
 
 const TargetChoice& ChoiceOf(Target target) noexcept;
-std::optional<Target> TargetNamed(std::string_view name) noexcept;
-// "'adafruit-gfx', 'u8g2', ...", for a usage error.
-std::string TargetNames();
+// The words --for takes.
+const std::vector<Choice<Target>>& TargetWords();
 
 // The settings still those the target chose, so that its call reads the bytes as written.
 bool KeepsTheChoice(const TargetChoice& choice, Layout layout, BitOrder bitOrder, Storage storage,

@@ -1,6 +1,7 @@
 // The command line as GNU programs read it, and the combinations refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "dotpack/options.h"
@@ -100,7 +101,11 @@ TEST(Options, UsageErrors) {
       {{}, "no input file"},
       {{"--threshold"}, "option '--threshold' requires an argument"},
       {{"--frobnicate", "a.png"}, "unrecognized option '--frobnicate'"},
-      {{"--h", "a.png"}, "option '--h' is ambiguous"},
+      {{"--h", "a.png"}, "option '--h' is ambiguous; possibilities: '--header' '--help'"},
+      {{"--=x", "a.png"}, "option '--=x' has no name; write --NAME=VALUE or --NAME VALUE"},
+      {{"--=", "a.png"}, "option '--=' has no name; write --NAME=VALUE or --NAME VALUE"},
+      {{"-hx", "a.png"}, "invalid option -- 'x'"},
+      {{"-xh", "a.png"}, "invalid option -- 'x'"},
       {{"--invert=yes", "a.png"}, "option '--invert' doesn't allow an argument"},
       {{"-x", "a.png"}, "invalid option -- 'x'"},
       {{"a.png", "-o"}, "option requires an argument -- 'o'"},
@@ -110,14 +115,22 @@ TEST(Options, UsageErrors) {
        "invalid argument '-1' for '--threshold'; valid arguments: a whole number from 0 to 255"},
       {{"--threshold=1x", "a.png"},
        "invalid argument '1x' for '--threshold'; valid arguments: a whole number from 0 to 255"},
-      {{"--dither=fs", "a.png"},
-       "invalid argument 'fs' for '--dither'; valid arguments: 'floyd-steinberg', 'atkinson', 'ordered'"},
+      {{"--dither=floyd-x", "a.png"},
+       "invalid argument 'floyd-x' for '--dither'; valid arguments: 'floyd-steinberg', 'atkinson', 'ordered', 'none'"},
+      {{"--dither=fsx", "a.png"},
+       "invalid argument 'fsx' for '--dither'; valid arguments: 'floyd-steinberg', 'atkinson', 'ordered', 'none'"},
+      {{"--alpha=", "a.png"}, "ambiguous argument '' for '--alpha-over'; possibilities: 'black' 'white'"},
+      {{"--for=lvgl", "a.png"}, "ambiguous argument 'lvgl' for '--for'; possibilities: 'lvgl8' 'lvgl9'"},
+      {{"--for=THINGPULSE", "a.png"},
+       "ambiguous argument 'THINGPULSE' for '--for'; possibilities: 'thingpulse-xbm' 'thingpulse-fast'"},
+      {{"--layout=", "a.png"}, "ambiguous argument '' for '--layout'; possibilities: 'rows' 'pages' 'columns'"},
       {{"--name=1logo", "a.png"},
        "invalid argument '1logo' for '--name'; valid arguments: a C identifier (letters, digits and '_', not a "
        "keyword)"},
       {{"--name=int", "a.png"},
        "invalid argument 'int' for '--name'; valid arguments: a C identifier (letters, digits and '_', not a keyword)"},
-      {{"-o", "x.c", "a.png", "b.png"}, "-o FILE takes one input; -o - writes them all to standard output"},
+      {{"-o", "x.c", "a.png", "b.png"},
+       "-o FILE takes one input; -o FOLDER/ writes each into FOLDER, -o - all to standard output"},
       {{"--format=xbm", "--layout=pages", "a.png"}, "--layout pages needs --format c or bin"},
       {{"--layout=pages", "--bit-order=msb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
       {{"--format=pbm", "--bit-order=msb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
@@ -129,7 +142,7 @@ TEST(Options, UsageErrors) {
       {{"--for=gfx", "a.png"},
        "invalid argument 'gfx' for '--for'; valid arguments: 'adafruit-gfx', 'adafruit-gfx-xbm', 'u8g2', "
        "'framebuffer', 'thingpulse-xbm', 'thingpulse-fast', 'lvgl8', 'lvgl9', 'gxepd2'"},
-      {{"--fo=u8g2", "a.png"}, "option '--fo' is ambiguous"},
+      {{"--fo=u8g2", "a.png"}, "option '--fo=u8g2' is ambiguous; possibilities: '--format' '--for'"},
       {{"--for=framebuffer", "--bit-order=lsb", "a.png"}, "--bit-order needs --layout rows and --format c or bin"},
       {{"--format=pbm", "--layout=columns", "a.png"}, "--layout columns needs --format c or bin"},
       {{"--c89", "--format=pbm", "a.png"}, "--c89 needs --format c or xbm"},
@@ -139,6 +152,155 @@ TEST(Options, UsageErrors) {
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     EXPECT_EQ(Refusal(arguments), message);
+  }
+}
+
+// Values as users of other converters and of Arduino write them: any case,
+// abbreviated, the other tools' words; a word written in full wins over a
+// longer one it begins.
+TEST(Options, ValuesInAnyCaseAbbreviatedOrInOtherConvertersWords) {
+  using dotpack::BitOrder;
+  using dotpack::Dither;
+  using dotpack::Format;
+  using dotpack::Layout;
+  using dotpack::Storage;
+  using dotpack::Target;
+  struct Case {
+    std::string option;
+    Dither dither = Dither::None;
+    Layout layout = Layout::Rows;
+    BitOrder bitOrder = BitOrder::Msb;
+    Format format = Format::C;
+    Storage storage = Storage::Plain;
+    std::optional<Target> target{};
+  };
+  const std::vector<Case> cases{
+      {.option = "--storage=PROGMEM", .storage = Storage::Progmem},
+      {.option = "--storage=Const", .storage = Storage::Const},
+      {.option = "--storage=prog", .storage = Storage::Progmem},
+      {.option = "--dither=floyd", .dither = Dither::FloydSteinberg},
+      {.option = "--dither=fs", .dither = Dither::FloydSteinberg},
+      {.option = "--dither=FloydSteinberg", .dither = Dither::FloydSteinberg},
+      {.option = "--dither=Floyd-Steinberg", .dither = Dither::FloydSteinberg},
+      {.option = "--dither=atk", .dither = Dither::Atkinson},
+      {.option = "--dither=bayer", .dither = Dither::Ordered},
+      {.option = "--dither=ORD", .dither = Dither::Ordered},
+      {.option = "--dither=none", .dither = Dither::None},
+      {.option = "--layout=vertical", .layout = Layout::Pages},
+      {.option = "--layout=Vert", .layout = Layout::Pages},
+      {.option = "--layout=HORIZONTAL", .layout = Layout::Rows},
+      {.option = "--layout=col", .layout = Layout::Columns},
+      {.option = "--layout=page", .layout = Layout::Pages},
+      {.option = "--bit-order=LSB", .bitOrder = BitOrder::Lsb},
+      {.option = "--bit-order=lsbfirst", .bitOrder = BitOrder::Lsb},
+      {.option = "--bit-order=MSBFIRST", .bitOrder = BitOrder::Msb},
+      {.option = "--bit-order=lsb-first", .bitOrder = BitOrder::Lsb},
+      {.option = "--bit-order=ms", .bitOrder = BitOrder::Msb},  // msb, msb-first and msbfirst mean one thing
+      {.option = "--format=raw", .format = Format::Bin},
+      {.option = "--format=BIN", .format = Format::Bin},
+      {.option = "--format=x", .bitOrder = BitOrder::Lsb, .format = Format::Xbm},
+      {.option = "--format=C", .format = Format::C},
+      {.option = "--for=U8G2", .bitOrder = BitOrder::Lsb, .storage = Storage::Progmem, .target = Target::U8g2},
+      {.option = "--for=u8", .bitOrder = BitOrder::Lsb, .storage = Storage::Progmem, .target = Target::U8g2},
+      {.option = "--for=adafruit-gfx", .storage = Storage::Progmem, .target = Target::AdafruitGfx},
+      {.option = "--for=Adafruit-GFX-X",
+       .bitOrder = BitOrder::Lsb,
+       .storage = Storage::Progmem,
+       .target = Target::AdafruitGfxXbm},
+      {.option = "--for=frame", .layout = Layout::Pages, .storage = Storage::Progmem, .target = Target::Framebuffer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const auto o = Accepted({c.option, "a.png"}).options;
+    EXPECT_EQ(o.rule.dither, c.dither);
+    EXPECT_EQ(o.layout, c.layout);
+    EXPECT_EQ(o.bitOrder, c.bitOrder);
+    EXPECT_EQ(o.format, c.format);
+    EXPECT_EQ(o.storage, c.storage);
+    EXPECT_EQ(o.target, c.target);
+  }
+  // Names and paths keep their case.
+  const auto o = Accepted({"--name=Logo_A", "-o", "Out.C", "Pic.PNG"}).options;
+  EXPECT_EQ(o.name, "Logo_A");
+  EXPECT_EQ(o.output, "Out.C");
+  EXPECT_EQ(o.inputs, std::vector<std::string>{"Pic.PNG"});
+}
+
+TEST(Options, ShortOptionsAloneAndTogether) {
+  EXPECT_EQ(Accepted({"-h"}).request, dotpack::Request::Help);
+  EXPECT_EQ(Accepted({"a.png", "-h", "--frobnicate"}).request, dotpack::Request::Help);
+  EXPECT_EQ(Accepted({"-ho", "x.c"}).request, dotpack::Request::Help);
+  EXPECT_EQ(Accepted({"-oh", "a.png"}).options.output, "h");
+  EXPECT_EQ(Accepted({"-", "-o-"}).options.inputs, std::vector<std::string>{"-"});
+}
+
+TEST(Options, SlashQuestionMarkAsksForHelpWhereTheSystemSaysSo) {
+  dotpack::SystemHabits<wchar_t> windows;
+  windows.slashQuestionMarkAsksForHelp = true;
+  const auto help = ParseCommandLine(std::vector<std::wstring>{L"a.png", L"/?"}, windows);
+  ASSERT_TRUE(std::holds_alternative<dotpack::ParsedCommandLine<wchar_t>>(help));
+  EXPECT_EQ(std::get<dotpack::ParsedCommandLine<wchar_t>>(help).request, dotpack::Request::Help);
+  // After "--", and on a system without the habit, it is a file's name.
+  for (const auto& [arguments, habits] :
+       {std::pair{std::vector<std::wstring>{L"--", L"/?"}, windows},
+        std::pair{std::vector<std::wstring>{L"/?"}, dotpack::SystemHabits<wchar_t>{}}}) {
+    const auto parsed = ParseCommandLine(arguments, habits);
+    ASSERT_TRUE(std::holds_alternative<dotpack::ParsedCommandLine<wchar_t>>(parsed));
+    EXPECT_EQ(std::get<dotpack::ParsedCommandLine<wchar_t>>(parsed).options.inputs, std::vector<std::wstring>{L"/?"});
+  }
+}
+
+TEST(Options, AnOutputFolderTakesEveryInput) {
+  dotpack::SystemHabits<char> habits;
+  habits.isFolder = [](const std::string& path) { return path == "icons"; };
+  struct Case {
+    std::vector<std::string> arguments;
+    bool folder;
+  };
+  const std::vector<Case> cases{
+      {{"-o", "out/", "a.png", "b.png"}, true}, {{"--output=icons", "a.png", "b.png"}, true},
+      {{"-o", "icons", "a.png"}, true},         {{"-o", "icons.c", "a.png"}, false},
+      {{"-o", "out\\", "a.png"}, false},  // a backslash ends no folder's name here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto parsed = ParseCommandLine(c.arguments, habits);
+    ASSERT_TRUE(std::holds_alternative<Parsed>(parsed));
+    EXPECT_EQ(std::get<Parsed>(parsed).options.outputIsFolder, c.folder);
+  }
+  EXPECT_EQ(Refusal({"-o", "icons", "a.png", "b.png"}),
+            "-o FILE takes one input; -o FOLDER/ writes each into FOLDER, -o - all to standard output");
+  dotpack::SystemHabits<wchar_t> windows;
+  windows.folderDelimiters = L"\\:";
+  for (const std::wstring output : {L"out\\", L"D:", L"out/"}) {
+    const auto parsed = ParseCommandLine(std::vector<std::wstring>{L"-o", output, L"a.png", L"b.png"}, windows);
+    ASSERT_TRUE(std::holds_alternative<dotpack::ParsedCommandLine<wchar_t>>(parsed));
+    EXPECT_TRUE(std::get<dotpack::ParsedCommandLine<wchar_t>>(parsed).options.outputIsFolder);
+  }
+}
+
+// What the shell's completion offers: every option, and the words of each list.
+TEST(Options, TheCompletionWordsAreTheParsersOwn) {
+  const auto table = dotpack::CommandLineWords();
+  const auto find = [&table](const std::string& name) {
+    const auto found = std::find_if(table.begin(), table.end(), [&](const auto& o) { return o.name == name; });
+    EXPECT_NE(found, table.end()) << name;
+    return found == table.end() ? dotpack::OptionWords{} : *found;
+  };
+  EXPECT_EQ(find("dither").values, (std::vector<std::string>{"floyd-steinberg", "atkinson", "ordered", "none"}));
+  EXPECT_EQ(find("layout").values, (std::vector<std::string>{"rows", "pages", "columns"}));
+  EXPECT_EQ(find("for").values.size(), 9U);
+  EXPECT_TRUE(find("threshold").takesValue);
+  EXPECT_TRUE(find("threshold").values.empty());
+  EXPECT_FALSE(find("invert").takesValue);
+  EXPECT_EQ(find("output").shortName, 'o');
+  EXPECT_EQ(find("help").shortName, 'h');
+  for (const auto& option : table) {
+    if (!option.takesValue) continue;
+    for (const std::string& value : option.values) {
+      SCOPED_TRACE(option.name + "=" + value);
+      Accepted({"--" + option.name + "=" + value, "a.png"});
+    }
   }
 }
 
