@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresAsErrors();
   platform::EndCleanlyOnSignals();
-  return dotpack::RunDotpack(platform::CommandLineArguments(argc, argv));
+  return dotpack::RunDotpack(platform::CommandLineArgumentsExpanded(argc, argv));
 }

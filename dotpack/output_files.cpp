@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/failures.h"
+#include "dotpack/file_failures.h"
 
 namespace dotpack {
 namespace {
@@ -12,7 +12,7 @@ constexpr std::size_t kBlock = std::size_t{1} << 18;
 std::optional<platform::OutputDestination> OpenOrRaise(const platform::NativeString& path) {
   platform::ErrorCode error = 0;
   auto destination = platform::OutputDestination::Open(path, error);
-  if (!destination) dotsmith::RaiseInOutError(error, path);
+  if (!destination) RaiseWriteFailure(path, error);
   return destination;
 }
 
@@ -42,14 +42,14 @@ void ReplacingFile::Flush() {
 
 void ReplacingFile::Put(std::string_view bytes) {
   const auto result = file_->Write(bytes);
-  if (result.error != 0) dotsmith::RaiseInOutError(result.error, path_);
+  if (result.error != 0) RaiseWriteFailure(path_, result.error);
 }
 
 void ReplacingFile::Commit() {
   Flush();
   const platform::ErrorCode error = file_->Commit();
   file_.reset();
-  if (error != 0) dotsmith::RaiseInOutError(error, path_);
+  if (error != 0) RaiseWriteFailure(path_, error);
 }
 
 void StandardOutput::Write(std::string_view bytes) {
@@ -61,7 +61,7 @@ void StandardOutput::Flush() {
   if (buffer_.empty()) return;
   const platform::ErrorCode error = stream_.Write(buffer_);
   buffer_.clear();
-  if (error != 0) dotsmith::RaiseInOutError(error, platform::FromAscii("-"));
+  if (error != 0) RaiseWriteFailure(platform::FromAscii("-"), error);
 }
 
 }  // namespace dotpack

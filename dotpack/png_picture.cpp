@@ -1,8 +1,11 @@
 #include "dotpack/png_picture.h"
 
+#include <array>
+
 #include "core/exceptions.h"
-#include "core/failures.h"
 #include "core/reader_failures.h"
+#include "dotpack/file_failures.h"
+#include "dotpack/file_signatures.h"
 #include "png/rgba_rows.h"
 #include "png/stream/fault.h"
 
@@ -12,17 +15,31 @@ namespace {
 platform::InputFile OpenForReading(const platform::NativeString& path) {
   platform::ErrorCode error = 0;
   std::optional<platform::InputFile> file = platform::InputFile::Open(path, error);
-  if (!file) dotsmith::RaiseOpenError(path, error);
+  if (!file) RaiseOpenFailure(path, error);
   return std::move(*file);
 }
 
-// The reader's faults as Dotsmith words them.
+// A file that does not begin with the PNG signature, named for what it is where its first bytes tell.
+[[noreturn]] void RaiseNotAPng(const dotsmith::ReaderFailure& failure, platform::InputFile& file) {
+  std::array<std::uint8_t, kSignatureBytes> first{};
+  if (file.Seek(0)) {
+    const std::size_t read = file.Read(first);
+    if (const auto sentence = NotAPngSentence(std::span(first).first(read))) {
+      throw dotsmith::ReaderFailure(failure.ClassName(), platform::FromAscii(*sentence));
+    }
+  }
+  throw failure;
+}
+
+// The reader's faults in words for people.
 template <class Read>
-auto Translated(Read read) {
+auto Translated(Read read, platform::InputFile& file) {
   try {
     return read();
   } catch (const dotsmith::png::Fault& fault) {
-    throw dotsmith::FailureOf(fault);
+    const dotsmith::ReaderFailure failure = dotsmith::PlainFailureOf(fault);
+    if (fault.kind == dotsmith::png::FaultKind::InvalidFileHeader) RaiseNotAPng(failure, file);
+    throw failure;
   }
 }
 
@@ -38,9 +55,10 @@ private:
 }  // namespace
 
 PngPicture::PngPicture(const platform::NativeString& path)
-    : file_(OpenForReading(path)), source_(file_), decoded_(Translated([this] {
-        return dotsmith::png::ReadPngWithReplay(source_, platform::CanReserveAddressSpace);
-      })) {}
+    : file_(OpenForReading(path)),
+      source_(file_),
+      decoded_(Translated(
+          [this] { return dotsmith::png::ReadPngWithReplay(source_, platform::CanReserveAddressSpace); }, file_)) {}
 
 void PngPicture::SendBits(BitRowSink& sink) {
   for (std::uint32_t y = 0; y < Height(); ++y) sink.Row(decoded_.bits.Row(y));
@@ -49,8 +67,9 @@ void PngPicture::SendBits(BitRowSink& sink) {
 void PngPicture::SendRgba(RgbaRowSink& sink) {
   RowForwarder forwarder(sink);
   // Only a file that cannot go back (a pipe) refuses a second reading.
-  if (!Translated([&] { return dotsmith::png::ReplayRgbaRows(source_, decoded_.replay, forwarder); })) {
-    throw dotsmith::EStreamError(platform::FromAscii("Stream read error"));
+  if (!Translated([&] { return dotsmith::png::ReplayRgbaRows(source_, decoded_.replay, forwarder); }, file_)) {
+    throw dotsmith::EStreamError(
+        platform::FromAscii("cannot read it a second time for its colours, as the colour options need; give a file"));
   }
 }
 

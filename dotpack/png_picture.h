@@ -1,5 +1,6 @@
 // A PNG file as dotpack's picture source: read whole by Dotsmith's reader
-// (same failures, same bits), then read once more for RGBA rows if asked.
+// (same faults and bits, the faults worded for people), then read once more
+// for RGBA rows if asked.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@ namespace dotpack {
 
 class PngPicture final : public PictureSource {
 public:
-  // Raises the reader's failures, as Dotsmith reports them.
+  // Raises the reader's failures, worded for people.
   explicit PngPicture(const platform::NativeString& path);
 
   [[nodiscard]] std::uint32_t Width() const noexcept override { return decoded_.bits.Width(); }

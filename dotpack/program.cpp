@@ -5,15 +5,15 @@
 #include <string>
 
 #include "core/exceptions.h"
-#include "core/failures.h"
-#include "core/file_names.h"
-#include "core/messages.h"
+#include "core/reader_failures.h"
 #include "dotpack/conversion.h"
 #include "dotpack/encoder.h"
+#include "dotpack/file_failures.h"
 #include "dotpack/help_text.h"
 #include "dotpack/identifier.h"
 #include "dotpack/options.h"
 #include "dotpack/output_files.h"
+#include "dotpack/paths.h"
 #include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
 #include "dotpack/run_outputs.h"
@@ -37,14 +37,21 @@ void WriteError(const NativeString& text) {
 void WriteConsole(const NativeString& text) {
   platform::StandardStream output(platform::StandardStream::Which::Output);
   const platform::ErrorCode error = output.Write(platform::ToConsoleText(text));
-  if (error != 0) dotsmith::RaiseInOutError(error, platform::FromAscii("-"));
+  if (error != 0) RaiseWriteFailure(platform::FromAscii("-"), error);
 }
 
-// "dotpack: FILE: ClassName: message", the class and message as Dotsmith prints them.
+// "dotpack: FILE: what is wrong; what to do (EClassName)": the file first, as
+// GNU programs name it, and the class last, for a script that looks for it.
 void ReportFailure(const NativeString& input, std::string_view className, const NativeString& message) {
-  NativeString line = platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ");
-  line += platform::FromAscii(className) + platform::FromAscii(": ") + message + platform::FromAscii("\n");
-  WriteError(line);
+  const NativeString file = input == platform::FromAscii("-") ? platform::FromAscii("standard output") : input;
+  WriteError(platform::FromAscii("dotpack: ") + file + platform::FromAscii(": ") + message + platform::FromAscii(" (") +
+             platform::FromAscii(className) + platform::FromAscii(")\n"));
+}
+
+// A fault of memory, worded as the reader's own.
+void ReportOutOfMemory(const NativeString& input) {
+  const dotsmith::ReaderFailure failure = dotsmith::PlainFailureOf({dotsmith::png::FaultKind::OutOfMemory});
+  ReportFailure(input, failure.ClassName(), failure.Message());
 }
 
 class Converter {
@@ -103,7 +110,7 @@ int ConvertAll(const Settings& settings) {
       ReportFailure(input, failure.ClassName(), failure.Message());
       status = 1;
     } catch (const std::bad_alloc&) {
-      ReportFailure(input, "EOutOfMemory", platform::FromAscii(dotsmith::messages::kOutOfMemory));
+      ReportOutOfMemory(input);
       status = 1;
     }
   }
@@ -119,7 +126,11 @@ int ConvertAll(const Settings& settings) {
 }  // namespace
 
 int RunDotpack(const std::vector<NativeString>& arguments) {
-  const auto parsed = ParseCommandLine(arguments);
+  SystemHabits<platform::NativeChar> habits;
+  habits.folderDelimiters = FolderDelimiters();
+  habits.slashQuestionMarkAsksForHelp = platform::kSlashQuestionMarkAsksForHelp;
+  habits.isFolder = [](const NativeString& path) { return platform::KindOfPath(path) == platform::PathKind::Folder; };
+  const auto parsed = ParseCommandLine(arguments, habits);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     WriteError(platform::FromAscii("dotpack: " + error->message + "\nTry 'dotpack --help' for more information.\n"));
     return 2;

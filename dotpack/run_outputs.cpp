@@ -6,6 +6,7 @@
 #include "core/file_names.h"
 #include "dotpack/encoder.h"
 #include "dotpack/identifier.h"
+#include "dotpack/paths.h"
 
 namespace dotpack {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 using platform::FromAscii;
 using platform::NativeString;
 using platform::NativeStringView;
-
-NativeString Directory(const NativeString& path) {
-  const NativeStringView name = dotsmith::ExtractFileName<platform::NativeChar>(path, platform::PathDelimiters());
-  return path.substr(0, path.size() - name.size());
-}
 
 // One thing an input writes: a file or an array of the one stream.
 struct Product {
@@ -44,10 +40,16 @@ InputOutputs OutputsOf(const Settings& settings, const NativeString& input) {
           ? *settings.name
           : IdentifierFromFileName<platform::NativeChar>(dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
   if (settings.ToStandardOutput()) return outputs;
-  outputs.file = settings.output ? *settings.output
-                                 : dotsmith::ReplaceExtension<platform::NativeChar>(
-                                       input, FromAscii(ExtensionOf(settings.format)), delimiters);
-  if (settings.header) outputs.header = Directory(*outputs.file) + FromAscii(outputs.arrayName + ".h");
+  const NativeString extension = FromAscii(ExtensionOf(settings.format));
+  if (!settings.output) {
+    outputs.file = dotsmith::ReplaceExtension<platform::NativeChar>(input, extension, delimiters);
+  } else if (settings.outputIsFolder) {
+    outputs.file = InFolder(*settings.output, dotsmith::ReplaceExtension<platform::NativeChar>(NameOf(input), extension,
+                                                                                               FolderDelimiters()));
+  } else {
+    outputs.file = *settings.output;
+  }
+  if (settings.header) outputs.header = FolderOf(*outputs.file) + FromAscii(outputs.arrayName + ".h");
   return outputs;
 }
 

@@ -33,6 +33,19 @@ NativeStringView PathDelimiters();
 // The program's arguments, the program name excluded, as the platform splits them.
 std::vector<NativeString> CommandLineArguments(int argc, char** argv);
 
+// The same with each argument whose last part has a wildcard ('*', '?')
+// replaced by the names it matches in order, as a POSIX shell does before a
+// program starts; Windows leaves that to the program. A pattern that matches
+// nothing stays as it was, as in bash. On POSIX the shell has done it.
+std::vector<NativeString> CommandLineArgumentsExpanded(int argc, char** argv);
+
+// Whether "/?" asks a program for its help, as on Windows.
+#ifdef _WIN32
+inline constexpr bool kSlashQuestionMarkAsksForHelp = true;
+#else
+inline constexpr bool kSlashQuestionMarkAsksForHelp = false;
+#endif
+
 // The program's own file name, without its directory.
 NativeString ProgramFileName(int argc, char** argv);
 
@@ -59,6 +72,11 @@ using ErrorCode = std::uint32_t;
 
 // The system's own description of an error code, untrimmed; empty if it has none.
 NativeString SystemErrorText(ErrorCode code);
+
+// What a path names, as far as the system can tell: nothing (also when a
+// folder on the way is missing), a folder, or something else.
+enum class PathKind { Missing, Folder, Other };
+PathKind KindOfPath(const NativeString& path);
 
 // The absolute form of a path, from the text alone; empty when it cannot be formed.
 NativeString AbsolutePath(NativeStringView path);

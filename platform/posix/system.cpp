@@ -31,6 +31,10 @@ std::vector<NativeString> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+std::vector<NativeString> CommandLineArgumentsExpanded(int argc, char** argv) {
+  return CommandLineArguments(argc, argv);
+}
+
 NativeString ProgramFileName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "Dotsmith";
   const std::string_view path(argv[0]);
