@@ -62,7 +62,7 @@ constexpr std::array kSignatures{
 std::optional<std::string> NotAPngSentence(std::span<const std::uint8_t> first) {
   if (first.empty()) return "the file is empty";
   // "\x89PNG" and then the signature's CR LF, LF or Ctrl-Z changed in transfer.
-  if (Has(first, 0, "\x89PNG"sv) && !Has(first, 4, "\r\n\x1A\n"sv)) {
+  if (first.size() >= 8 && Has(first, 0, "\x89PNG"sv) && !Has(first, 4, "\r\n\x1A\n"sv)) {
     return "damaged PNG file: the line ends in its signature were changed, as a transfer in text mode changes "
            "them; copy it again in binary mode";
   }

@@ -144,7 +144,7 @@ class CMakePackage(unittest.TestCase):
 
         logo.write_bytes(b"not a PNG file")
         self.dateAfterProducts(logo)
-        failure = re.compile(f"^dotpack: {re.escape(str(logo))}: EPNGInvalidFileHeader: .+$", re.M)
+        failure = re.compile(f"^dotpack: {re.escape(str(logo))}: .+ \\(EPNGInvalidFileHeader\\)$", re.M)
         self.assertRegex(self.build_log(expect_success=False), failure)
         self.assertRegex(self.build_log(expect_success=False), failure)  # the failure is no product
 

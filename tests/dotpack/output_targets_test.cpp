@@ -11,6 +11,10 @@
 
 #include "tests/support/png_builder.h"
 #include "tests/support/run_program.h"
+#include "tests/support/system_text.h"
+#ifndef _WIN32
+#include "tests/support/private_mounts.h"
+#endif
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -133,18 +137,23 @@ TEST_F(OutputTargets, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnythingIsWr
 
 TEST_F(OutputTargets, AReadOnlyFileAndAFolderAreRefusedAndStayAsTheyWere) {
   WriteImage("a.png");
+  WriteImage("folder.png");
   Write("a.c", "old");
   fs::permissions(Dir() / "a.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(Dir() / "folder.c");
-  for (const char* output : {"a.c", "folder.c"}) {
-    SCOPED_TRACE(output);
-    const ProgramResult result = Run({"-o", output, "a.png"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "dotpack: a.png: EInOutError: File access denied\n");
-  }
+  const ProgramResult readOnly = Run({"-o", "a.c", "a.png"});
+  EXPECT_EQ(readOnly.status, 1);
+  EXPECT_EQ(readOnly.err, "dotpack: a.png: cannot write a.c: " + testing_support::SystemText("Permission denied", 5) +
+                              "; check the permissions of the file and its folder, or write elsewhere with -o "
+                              "(EInOutError)\n");
+  const ProgramResult folder = Run({"folder.png"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err,
+            "dotpack: folder.png: cannot write folder.c: it is a folder; remove it, or name the output with -o "
+            "(EInOutError)\n");
   EXPECT_EQ(Read("a.c"), "old");
   EXPECT_TRUE(fs::is_empty(Dir() / "folder.c"));
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "a.png", "folder.c"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "a.png", "folder.c", "folder.png"}));
 }
 
 #ifdef _WIN32
@@ -211,7 +220,9 @@ TEST_F(OutputTargets, AReadOnlyFileOfAnOrdinaryUserIsRefusedToThem) {
   }
   const ProgramResult result = Run({"own/a.png"}, BecomeNobody);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "dotpack: own/a.png: EInOutError: File access denied\n");
+  EXPECT_EQ(result.err,
+            "dotpack: own/a.png: cannot write own/a.c: Permission denied; check the permissions of the file and its "
+            "folder, or write elsewhere with -o (EInOutError)\n");
   EXPECT_EQ(Read("own/a.c"), "old");
   EXPECT_EQ(Entries("own"), (std::vector<std::string>{"a.c", "a.png"}));
 }
@@ -276,7 +287,10 @@ TEST_F(OutputTargets, APipeIsWrittenAsItIsForRootAndForAnOrdinaryUser) {
 }
 
 TEST_F(OutputTargets, DevicesAndStandardOutputInAPrivateDevAreWrittenAsTheyAre) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private /dev needs root";
+  if (const auto reason = testing_support::WhyNoPrivateMounts()) GTEST_SKIP() << *reason;
+  for (const char* tool : {"/usr/bin/setpriv", "/usr/bin/cmp", "/usr/bin/stat"}) {
+    if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing";
+  }
   WriteImage("a.png");
   const std::string expected = Expected("a");
   // A /dev of its own, gone with the namespace: the machine's own is never written.
@@ -296,7 +310,8 @@ TEST_F(OutputTargets, DevicesAndStandardOutputInAPrivateDevAreWrittenAsTheyAre) 
   if (result.status == 99) GTEST_SKIP() << "this system allows no private mount: " << result.err;
   const std::string once =
       "null 0\n"
-      "dotpack: a.png: EInOutError: I/O error 112\nfull 1\n"
+      "dotpack: a.png: cannot write /dev/full: No space left on device; make room and run again (EInOutError)\n"
+      "full 1\n"
       "stdout 0\nsame 0\n";
   EXPECT_EQ(result.out, once + once +
                             "/dev/null character special file\n/dev/full character special file\n"

@@ -11,6 +11,7 @@
 #include "tests/support/crafted_corpus.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/run_program.h"
+#include "tests/support/system_text.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -208,7 +209,9 @@ TEST_F(Dotpack, TransparencyOfAPaletteAndInterlacedFilesGiveTheSameRows) {
   EXPECT_EQ(Read("adam7.bin"), Read("plain.bin"));
 }
 
-TEST_F(Dotpack, FailuresAreDotsmithsAndTheRunGoesOn) {
+// Each input's failure on its own line, worded for people, and the run goes
+// on; the class Dotsmith would name stands last.
+TEST_F(Dotpack, FailuresAreWordedForPeopleAndTheRunGoesOn) {
   const Bytes good = PngOf(RandomPixels(9, 4, 1));
   Bytes badCrc = good;
   badCrc.at(29) ^= 0x01;  // inside IHDR's check value
@@ -227,14 +230,15 @@ TEST_F(Dotpack, FailuresAreDotsmithsAndTheRunGoesOn) {
   arguments.push_back("good.png");
   const auto result = Run(arguments);
   EXPECT_EQ(result.status, 1);
-  std::string expected;
-  for (const std::string name : {"missing.png", "short.png", "crc.png", "cut.png"}) {
-    std::string line = testing_support::RunProgram(kDotsmith, {name}, Dir()).out;
-    ASSERT_TRUE(line.ends_with("\r\n")) << line;
-    line.resize(line.size() - 2);
-    expected += "dotpack: " + name + ": " + line + "\n";
-  }
-  EXPECT_EQ(result.err, expected);
+  const std::string damagedCrc =
+      "damaged PNG file: a chunk's checksum (CRC) does not match its bytes, or the file ends inside a chunk; copy it "
+      "again (EPngInvalidCRC)\n";
+  EXPECT_EQ(result.err, "dotpack: missing.png: cannot open it: " + testing_support::MissingFileText() +
+                            " (EFOpenError)\n"
+                            "dotpack: short.png: not a PNG file: its first bytes are not the PNG signature "
+                            "(EPNGInvalidFileHeader)\n"
+                            "dotpack: crc.png: " +
+                            damagedCrc + "dotpack: cut.png: " + damagedCrc);
   EXPECT_EQ(Read("crc.pbm"), "old");
   ExpectOnly({"short.png", "crc.png", "cut.png", "good.png", "crc.pbm", "good.pbm"});
 }
@@ -293,8 +297,8 @@ TEST_F(Dotpack, ATargetWritesItsCallAndRefusesAPictureItsDescriptorCannotHold) {
   const auto result = Run({"--for=lvgl8", "-o", "old.c", "wide.png"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "dotpack: wide.png: EImageTooLarge: the picture is 2048 x 2 pixels; LVGL 8's image header holds at most "
-            "2047 x 2047: make it smaller, or use --for=lvgl9\n");
+            "dotpack: wide.png: the picture is 2048 x 2 pixels; LVGL 8's image header holds at most "
+            "2047 x 2047: make it smaller, or use --for=lvgl9 (EImageTooLarge)\n");
   ExpectOnly({"wide.png", "wide.c", "wide.h"});
 }
 
@@ -302,7 +306,9 @@ TEST_F(Dotpack, AnOutputThatCannotBeMadeLeavesNothing) {
   Write("a.png", PngOf(RandomPixels(3, 2, 1)));
   const auto result = Run({"-o", "no-such-folder/a.c", "a.png"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.starts_with("dotpack: a.png: EInOutError: ")) << result.err;
+  EXPECT_EQ(result.err,
+            "dotpack: a.png: cannot write no-such-folder/a.c: the folder no-such-folder/ does not exist; create it "
+            "first (EInOutError)\n");
   ExpectOnly({"a.png"});
 }
 
@@ -316,7 +322,7 @@ TEST_F(Dotpack, AFailedWriteLeavesNeitherTheFileNorATemporary) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
   });
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.starts_with("dotpack: big.png: EInOutError: ")) << result.err;
+  EXPECT_EQ(result.err, "dotpack: big.png: cannot write big.c: File too large (EInOutError)\n");
   EXPECT_TRUE(Read("big.c") == "old");  // untouched (and too long to print if not)
   ExpectOnly({"big.png", "big.c"});
 }

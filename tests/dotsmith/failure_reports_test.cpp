@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/png_builder.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -241,7 +242,7 @@ TEST_F(FailureReport, FailedWriteInALongTextLeavesTheWholeBlocksHandedBeforeIt) 
 }
 
 TEST_F(FailureReport, FullFileSystemLeavesTheWholeBlocksHandedBeforeIt) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  if (const auto reason = testing_support::WhyNoPrivateMounts()) GTEST_SKIP() << *reason;
   const std::string full = FullText("art", LargeImage());
   ASSERT_GT(full.size(), 8192U);
   fs::create_directory(File("mount"));

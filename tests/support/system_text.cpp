@@ -6,18 +6,22 @@
 
 namespace testing_support {
 
-std::string MissingFileText() {
+std::string SystemText([[maybe_unused]] const std::string& posix, [[maybe_unused]] unsigned long windowsCode) {
 #ifdef _WIN32
   // Worded by the system in its own language (wine's text differs from Windows').
   std::string text(512, '\0');
   const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        ERROR_FILE_NOT_FOUND, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
+                                        windowsCode, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
   text.resize(length);
   while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) text.pop_back();
   return text;
 #else
-  return "No such file or directory";  // the C library's text for ENOENT
+  return posix;
 #endif
+}
+
+std::string MissingFileText() {
+  return SystemText("No such file or directory", 2);  // ENOENT, ERROR_FILE_NOT_FOUND
 }
 
 }  // namespace testing_support

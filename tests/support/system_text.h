@@ -8,4 +8,8 @@ namespace testing_support {
 // The system's description of a missing file, without its closing full stop.
 std::string MissingFileText();
 
+// The system's description of an error without its closing full stop: the
+// C library's text `posix` on POSIX, the system's own for `windowsCode` on Windows.
+std::string SystemText(const std::string& posix, unsigned long windowsCode);
+
 }  // namespace testing_support
