@@ -14,8 +14,8 @@ std::optional<std::string> Probe() {
   }
   const ScratchDirectory scratch;
   // unshare makes every mount of the new namespace private first and fails where it cannot.
-  const ProgramResult result = RunProgram(
-      "/usr/bin/unshare", {"-m", "/bin/sh", "-c", "mount -t tmpfs -o size=4k tmpfs ."}, scratch.Path());
+  const ProgramResult result =
+      RunProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", "mount -t tmpfs -o size=4k tmpfs ."}, scratch.Path());
   if (result.status != 0) return "this system allows no private mount: " + result.err;
   return std::nullopt;
 }
