@@ -30,6 +30,9 @@ else()
   install(TARGETS Dotsmith keyprobe dotpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${debian_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${debian_documents} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dotsmith)
+  # Where bash-completion loads a command's completion from when it is first completed.
+  install(FILES ${DOTPACK_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          RENAME dotpack)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

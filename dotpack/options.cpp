@@ -38,7 +38,8 @@ struct LongOption {
   std::string_view name;
   Id id;
   bool takesValue;
-  char shortName = '\0';  // none
+  char shortName = '\0';   // none
+  bool takesPath = false;  // a file or folder, for the shell's completion
 };
 
 constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Threshold, true},
@@ -52,7 +53,7 @@ constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Thres
                                                          {"name", Id::Name, true},
                                                          {"header", Id::Header, false},
                                                          {"preview", Id::Preview, false},
-                                                         {"output", Id::Output, true, 'o'},
+                                                         {"output", Id::Output, true, 'o', true},
                                                          {"for", Id::For, true},
                                                          {"c89", Id::C89, false},
                                                          {"help", Id::Help, false, 'h'},
@@ -362,7 +363,7 @@ template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(c
 std::vector<OptionWords> CommandLineWords() {
   std::vector<OptionWords> table;
   for (const LongOption& option : kLongOptions) {
-    OptionWords words{std::string(option.name), option.shortName, option.takesValue};
+    OptionWords words{std::string(option.name), option.shortName, option.takesValue, option.takesPath};
     if (option.takesValue) {
       // An empty value abbreviates every word of a list: the parser itself names them.
       const auto parsed = ParseCommandLine<char>({"--" + words.name + "=", "a"});

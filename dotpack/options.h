@@ -103,12 +103,14 @@ extern template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseComman
                                                                                       const SystemHabits<wchar_t>&);
 
 // Every long option as the command line takes it, for the shell's completion:
-// its name, its short letter (or '\0'), whether it takes a value, and the
-// words that value may be (empty for a number, a name or a path).
+// its name, its short letter (or '\0'), whether it takes a value, whether
+// that value is a path, and the words it may be (empty for a number, a name
+// or a path).
 struct OptionWords {
   std::string name;
   char shortName;
   bool takesValue;
+  bool takesPath;
   std::vector<std::string> values{};
 };
 std::vector<OptionWords> CommandLineWords();

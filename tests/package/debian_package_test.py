@@ -34,6 +34,7 @@ MANUAL_PAGES = (
     "usr/share/man/man1/dotpack.1.gz",
 )
 DOCUMENTS = tuple(f"usr/share/doc/dotsmith/{name}" for name in ("copyright", "changelog.gz", "README.md.gz"))
+COMPLETIONS = ("usr/share/bash-completion/completions/dotpack",)
 SKIPPED = 77
 
 
@@ -56,7 +57,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_Contents(self):
         listed = {line.split()[-1].removeprefix("./") for line in run("dpkg", "-c", self.package).stdout.splitlines()}
-        for name in PROGRAMS + MANUAL_PAGES + DOCUMENTS:
+        for name in PROGRAMS + MANUAL_PAGES + DOCUMENTS + COMPLETIONS:
             self.assertIn(name, listed)
             self.assertTrue((self.root / name).is_file(), name)
         for name in PROGRAMS:
