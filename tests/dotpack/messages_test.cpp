@@ -233,7 +233,7 @@ TEST_F(Messages, AnOutputFolderTakesEachInputsOutput) {
   Folder("out");
   for (const char* folder : {"out/", "out"}) {
     SCOPED_TRACE(folder);
-    const ProgramResult result = Run({"--header", "-o", folder, "a.png", "in/b.png"});
+    const ProgramResult result = Run({"--header", "-o", folder, "a.png", "in" + kSeparator + "b.png"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(Read("out/a.c").find("#include \"a.h\""), std::string::npos);
     EXPECT_NE(Read("out/b.c").find("unsigned char b[6] = {"), std::string::npos);
@@ -244,11 +244,10 @@ TEST_F(Messages, AnOutputFolderTakesEachInputsOutput) {
   }
   // Two inputs of one name would write one file: refused before anything is written.
   Write("b.png", SmallPng());
-  const ProgramResult clash = Run({"-o", "out/", "b.png", "in/b.png"});
+  const ProgramResult clash = Run({"-o", "out/", "b.png", "in" + kSeparator + "b.png"});
   EXPECT_EQ(clash.status, 2);
-  EXPECT_EQ(clash.err,
-            "dotpack: b.png and in/b.png: both would write out/b.c; give them different names or convert "
-            "them in two runs\n");
+  EXPECT_EQ(clash.err, "dotpack: b.png and in" + kSeparator +
+                           "b.png: both would write out/b.c; give them different names or convert them in two runs\n");
   EXPECT_TRUE(fs::is_empty(Dir() / "out"));
 }
 
@@ -263,8 +262,8 @@ TEST_F(Messages, WildcardsAreExpandedAsAShellWouldAndSlashQuestionMarkAsksForHel
   EXPECT_TRUE(fs::exists(Dir() / "icons/a.bin"));
   EXPECT_TRUE(fs::exists(Dir() / "icons/b.bin"));
   EXPECT_FALSE(fs::exists(Dir() / "icons/notes.bin"));
-  // In order, with the folder as written: one stream shows it.
-  result = testing_support::RunCommandLine(kDotpack, program + L" -o - --format=xbm icons/?.png", Dir());
+  // In order: one stream shows it.
+  result = testing_support::RunCommandLine(kDotpack, program + L" -o - --format=xbm icons\\?.png", Dir());
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_LT(result.out.find("#define a_width"), result.out.find("#define b_width"));
   result = testing_support::RunCommandLine(kDotpack, program + L" icons\\*.gif", Dir());
@@ -272,10 +271,12 @@ TEST_F(Messages, WildcardsAreExpandedAsAShellWouldAndSlashQuestionMarkAsksForHel
   const ProgramResult help = testing_support::RunCommandLine(kDotpack, program + L" /?", Dir());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, Run({"--help"}).out);
-  // Dotsmith.exe takes its one argument as given.
+  // Dotsmith.exe takes its one argument as given, and cannot open it.
   Write("a.png", SmallPng());
   const std::wstring dotsmith = L"\"" + fs::path(kDotsmith).make_preferred().wstring() + L"\"";
-  EXPECT_NE(testing_support::RunCommandLine(kDotsmith, dotsmith + L" *.png", Dir()).status, 0);
+  const ProgramResult converter = testing_support::RunCommandLine(kDotsmith, dotsmith + L" *.png", Dir());
+  EXPECT_TRUE(converter.out.starts_with("EFOpenError: ")) << converter.out;
+  EXPECT_NE(converter.out.find("*.png"), std::string::npos) << converter.out;
   EXPECT_FALSE(fs::exists(Dir() / "a.c"));
 }
 #endif
