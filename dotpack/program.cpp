@@ -43,9 +43,14 @@ void WriteConsole(const NativeString& text) {
 // "dotpack: FILE: what is wrong; what to do (EClassName)": the file first, as
 // GNU programs name it, and the class last, for a script that looks for it.
 void ReportFailure(const NativeString& input, std::string_view className, const NativeString& message) {
-  const NativeString file = input == platform::FromAscii("-") ? platform::FromAscii("standard output") : input;
-  WriteError(platform::FromAscii("dotpack: ") + file + platform::FromAscii(": ") + message + platform::FromAscii(" (") +
-             platform::FromAscii(className) + platform::FromAscii(")\n"));
+  WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") + message +
+             platform::FromAscii(" (") + platform::FromAscii(className) + platform::FromAscii(")\n"));
+}
+
+// A failure of no one image: of standard output at the end, or of the help.
+void ReportRunFailure(const dotsmith::Exception& failure) {
+  WriteError(platform::FromAscii("dotpack: ") + failure.Message() + platform::FromAscii(" (") +
+             platform::FromAscii(failure.ClassName()) + platform::FromAscii(")\n"));
 }
 
 // A fault of memory, worded as the reader's own.
@@ -117,7 +122,7 @@ int ConvertAll(const Settings& settings) {
   try {
     converter.Finish();
   } catch (const dotsmith::Exception& failure) {
-    ReportFailure(platform::FromAscii("-"), failure.ClassName(), failure.Message());
+    ReportRunFailure(failure);
     status = 1;
   }
   return status;
@@ -148,7 +153,7 @@ int RunDotpack(const std::vector<NativeString>& arguments) {
         break;
     }
   } catch (const dotsmith::Exception& failure) {
-    ReportFailure(platform::FromAscii("-"), failure.ClassName(), failure.Message());
+    ReportRunFailure(failure);
     return 1;
   }
   if (const auto clash = FindClash(commandLine.options)) {

@@ -12,6 +12,11 @@
 #include "tests/support/run_program.h"
 #include "tests/support/system_text.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,6 +255,25 @@ TEST_F(Messages, AnOutputFolderTakesEachInputsOutput) {
                            "b.png: both would write out/b.c; give them different names or convert them in two runs\n");
   EXPECT_TRUE(fs::is_empty(Dir() / "out"));
 }
+
+#ifndef _WIN32
+// Standard output that takes nothing: a failure of no one image, without a file name.
+TEST_F(Messages, AFullStandardOutputIsNamed) {
+  Write("a.png", SmallPng());
+  const auto toFull = [] {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(125);
+  };
+  const std::string line =
+      "dotpack: cannot write to standard output: No space left on device; make room and run again (EInOutError)\n";
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"-o", "-", "a.png"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProgramResult result = testing_support::RunProgram(kDotpack, arguments, Dir(), toFull);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, line);
+  }
+}
+#endif
 
 #ifdef _WIN32
 // cmd.exe and PowerShell hand a program its wildcards as typed.
