@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/reader_failures.h"
 #include "platform/platform.h"
 #include "png/png_reader.h"
 #include "png/stream/byte_source.h"
@@ -544,3 +545,35 @@ TEST(ReaderFailure, RowsCompleteWithinAChunkLeaveTheNextOneUnread) {
   }
   EXPECT_GT(tried, 0);
 }
+
+namespace {
+
+// dotpack's sentences beside Dotsmith's: the same class, words of their own
+// for every fault, and zlib's words without its number.
+TEST(ReaderFailure, EveryFaultHasASentenceForPeopleOfTheSameClass) {
+  for (int kind = 0; kind <= static_cast<int>(dotsmith::png::FaultKind::OutOfMemory); ++kind) {
+    SCOPED_TRACE(kind);
+    const dotsmith::png::Fault fault{static_cast<dotsmith::png::FaultKind>(kind), -3};
+    const dotsmith::ReaderFailure dotsmithsWords = dotsmith::FailureOf(fault);
+    const dotsmith::ReaderFailure plain = dotsmith::PlainFailureOf(fault);
+    EXPECT_EQ(plain.ClassName(), dotsmithsWords.ClassName());
+    const std::string text(plain.Message().begin(), plain.Message().end());
+    EXPECT_NE(text, std::string(dotsmithsWords.Message().begin(), dotsmithsWords.Message().end()));
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("Portable Network Graphics"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n%"), std::string::npos) << text;
+    EXPECT_TRUE(std::islower(static_cast<unsigned char>(text.front()))) << text;
+  }
+  const auto zlib = [](int code) {
+    const auto message = dotsmith::PlainFailureOf({dotsmith::png::FaultKind::ZlibError, code}).Message();
+    return std::string(message.begin(), message.end());
+  };
+  EXPECT_EQ(zlib(Z_DATA_ERROR),
+            "damaged PNG file: its compressed image data cannot be unpacked (zlib: data error); copy it again");
+  EXPECT_EQ(zlib(Z_NEED_DICT),
+            "damaged PNG file: its compressed image data cannot be unpacked (zlib: need dictionary); copy it again");
+  EXPECT_EQ(zlib(Z_OK), "damaged PNG file: its compressed image data cannot be unpacked; copy it again");
+  EXPECT_EQ(zlib(-100), "damaged PNG file: its compressed image data cannot be unpacked; copy it again");
+}
+
+}  // namespace
