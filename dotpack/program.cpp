@@ -1,6 +1,8 @@
 #include "dotpack/program.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 
@@ -14,8 +16,10 @@
 #include "dotpack/identifier.h"
 #include "dotpack/options.h"
 #include "dotpack/output_files.h"
-#include "dotpack/png_picture.h"
+#include "dotpack/input_source.h"
+#include "dotpack/open_picture.h"
 #include "dotpack/preview.h"
+#include "formats/picture_failure.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -27,6 +31,19 @@ namespace {
 using platform::NativeString;
 using platform::NativeStringView;
 using Settings = Options<platform::NativeChar>;
+
+constexpr std::string_view kStandardInputArray = "image";
+
+// Standard input without -o writes to standard output, which --header and
+// --preview cannot share.
+std::optional<std::string> StandardInputConflict(const Settings& settings) {
+  const bool readsStandardInput = std::any_of(settings.inputs.begin(), settings.inputs.end(), IsStandardInput);
+  if (!readsStandardInput || settings.output) return std::nullopt;
+  if (settings.header) return "--header needs an output file for standard input; name one with -o FILE";
+  if (settings.preview)
+    return "--preview and the array from standard input would both use standard output; name a file with -o FILE";
+  return std::nullopt;
+}
 
 void WriteError(const NativeString& text) {
   (void)platform::StandardStream(platform::StandardStream::Which::Error).Write(platform::ToErrorConsoleText(text));
@@ -55,12 +72,17 @@ public:
   explicit Converter(const Settings& settings) : settings_(settings) {}
 
   void ConvertOne(const NativeString& input) {
-    PngPicture picture(input);
+    const std::unique_ptr<PictureSource> opened = OpenPicture(input);
+    PictureSource& picture = *opened;
     const NativeStringView delimiters = platform::PathDelimiters();
+    // Standard input has no name to give the array or the output file: its
+    // array is "image", and it goes to standard output unless -o names a file.
+    const bool fromStandardInput = IsStandardInput(input);
     ArrayDescription array;
-    array.name = settings_.name ? *settings_.name
-                                : IdentifierFromFileName<platform::NativeChar>(
-                                      dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
+    array.name = settings_.name      ? *settings_.name
+                 : fromStandardInput ? std::string(kStandardInputArray)
+                                     : IdentifierFromFileName<platform::NativeChar>(
+                                           dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
     array.width = picture.Width();
     array.height = picture.Height();
     array.layout = settings_.layout;
@@ -79,7 +101,7 @@ public:
     ByteSink* sink = &standardOutput_;
     std::unique_ptr<ReplacingFile> output;
     std::unique_ptr<ReplacingFile> header;
-    if (!settings_.ToStandardOutput()) {
+    if (!settings_.ToStandardOutput() && !(fromStandardInput && !settings_.output)) {
       const NativeString outputPath = settings_.output
                                           ? *settings_.output
                                           : dotsmith::ReplaceExtension<platform::NativeChar>(
@@ -114,6 +136,10 @@ int ConvertAll(const Settings& settings) {
     } catch (const dotsmith::Exception& failure) {
       ReportFailure(input, failure.ClassName(), failure.Message());
       status = 1;
+    } catch (const formats::PictureFailure& failure) {
+      WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") +
+                 platform::FromAscii(failure.what()) + platform::FromAscii("\n"));
+      status = 1;
     } catch (const std::bad_alloc&) {
       ReportFailure(input, "EOutOfMemory", platform::FromAscii(dotsmith::messages::kOutOfMemory));
       status = 1;
@@ -128,14 +154,16 @@ int ConvertAll(const Settings& settings) {
   return status;
 }
 
+int UsageFailure(const std::string& message) {
+  WriteError(platform::FromAscii("dotpack: " + message + "\nTry 'dotpack --help' for more information.\n"));
+  return 2;
+}
+
 }  // namespace
 
 int RunDotpack(const std::vector<NativeString>& arguments) {
   const auto parsed = ParseCommandLine(arguments);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    WriteError(platform::FromAscii("dotpack: " + error->message + "\nTry 'dotpack --help' for more information.\n"));
-    return 2;
-  }
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const auto& commandLine = std::get<ParsedCommandLine<platform::NativeChar>>(parsed);
   try {
     switch (commandLine.request) {
@@ -152,6 +180,7 @@ int RunDotpack(const std::vector<NativeString>& arguments) {
     ReportFailure(platform::FromAscii("-"), failure.ClassName(), failure.Message());
     return 1;
   }
+  if (const auto conflict = StandardInputConflict(commandLine.options)) return UsageFailure(*conflict);
   return ConvertAll(commandLine.options);
 }
 
