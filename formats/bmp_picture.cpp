@@ -55,10 +55,17 @@ BmpPicture::Channel ChannelOf(std::uint32_t mask, const char* name) {
   return {mask, shift, bits};
 }
 
-// A mask's value scaled to 0..255, rounded.
+// A mask's value as 8 bits: its top 8 bits, or its bits repeated to fill 8
+// (5 bits abcde give abcdeabc), as viewers widen them.
 std::uint8_t Scaled(const BmpPicture::Channel& channel, std::uint32_t value) {
-  const std::uint64_t part = (value & channel.mask) >> channel.shift;
-  return static_cast<std::uint8_t>((part * 255 + channel.maximum / 2) / channel.maximum);
+  const std::uint32_t part = (value & channel.mask) >> channel.shift;
+  const auto bits = static_cast<unsigned>(std::bit_width(channel.maximum));
+  if (bits >= 8) return static_cast<std::uint8_t>(part >> (bits - 8));
+  std::uint32_t wide = 0;
+  for (int shift = 8 - static_cast<int>(bits); shift > -static_cast<int>(bits); shift -= static_cast<int>(bits)) {
+    wide |= shift >= 0 ? part << shift : part >> -shift;
+  }
+  return static_cast<std::uint8_t>(wide);
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ Kind TextKind(Bytes head) {
     while (at != std::string::npos && text.compare(at, 1, "<") == 0) {
       if (text.compare(at, 4, "<svg") == 0) return Kind::Svg;
       if (text.compare(at, 2, "<?") != 0 && text.compare(at, 2, "<!") != 0) break;
-      const std::size_t close = text.compare(at, 4, "<!--") == 0 ? text.find("-->", at) : text.find('>', at);
+      const bool comment = text.compare(at, 4, "<!--") == 0;
+      const std::size_t close = comment ? text.find("-->", at) : text.find('>', at);
       if (close == std::string::npos) break;
-      at = text.find_first_not_of(" \t\r\n", close + 1);
+      at = text.find_first_not_of(" \t\r\n", close + (comment ? 3 : 1));
     }
   }
   return Kind::Text;

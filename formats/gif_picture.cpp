@@ -12,8 +12,16 @@ namespace formats {
 namespace {
 
 int ReadBytes(GifFileType* file, GifByteType* bytes, int count) {
-  auto& source = *static_cast<ByteSource*>(file->UserData);
-  return static_cast<int>(source.Read(std::span(bytes, static_cast<std::size_t>(std::max(count, 0)))));
+  auto& input = *static_cast<GifPicture::Input*>(file->UserData);
+  const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+  const std::size_t got = input.source->Read(std::span(bytes, wanted));
+  if (got < wanted) input.endedEarly = true;
+  return static_cast<int>(got);
+}
+
+[[noreturn]] void RaiseEndsEarly() {
+  throw PictureFailure(
+      "this GIF file ends early, before the last row of its first frame; it may be cut short, try obtaining it again");
 }
 
 [[noreturn]] void RaiseGifError(int code) {
@@ -21,8 +29,7 @@ int ReadBytes(GifFileType* file, GifByteType* bytes, int count) {
   switch (code) {
     case D_GIF_ERR_READ_FAILED:
     case D_GIF_ERR_EOF_TOO_SOON:
-      throw PictureFailure("this GIF file ends early, before the last row of its first frame" +
-                           std::string("; it may be cut short, try obtaining it again"));
+      RaiseEndsEarly();
     case D_GIF_ERR_NOT_ENOUGH_MEM:
       throw PictureFailure("not enough memory to decode this GIF file; close other programs, or make it smaller");
     case D_GIF_ERR_NO_SCRN_DSCR:
@@ -40,8 +47,11 @@ int ReadBytes(GifFileType* file, GifByteType* bytes, int count) {
   }
 }
 
+// giflib does not always tell the end of the file from damage: a read that came short does.
 void Check(GifFileType* file, int result) {
-  if (result == GIF_ERROR) RaiseGifError(file->Error);
+  if (result != GIF_ERROR) return;
+  if (static_cast<GifPicture::Input*>(file->UserData)->endedEarly) RaiseEndsEarly();
+  RaiseGifError(file->Error);
 }
 
 // Rows of an interlaced frame: every 8th from 0, every 8th from 4, every 4th
@@ -56,10 +66,13 @@ void GifPicture::Closer::operator()(GifFileType* file) const noexcept {
 }
 
 GifPicture::GifPicture(std::unique_ptr<ByteSource> source, MemoryCheck canObtain)
-    : source_(std::move(source)), canObtain_(canObtain) {
+    : source_(std::move(source)), input_{source_.get(), false}, canObtain_(canObtain) {
   int error = 0;
-  file_.reset(DGifOpen(source_.get(), ReadBytes, &error));
-  if (!file_) RaiseGifError(error);
+  file_.reset(DGifOpen(&input_, ReadBytes, &error));
+  if (!file_) {
+    if (input_.endedEarly) RaiseEndsEarly();
+    RaiseGifError(error);
+  }
   CheckSize("GIF", static_cast<std::uint64_t>(std::max(file_->SWidth, 0)),
             static_cast<std::uint64_t>(std::max(file_->SHeight, 0)));
   width_ = static_cast<std::uint32_t>(file_->SWidth);

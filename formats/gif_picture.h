@@ -27,6 +27,12 @@ public:
   [[nodiscard]] std::uint32_t Height() const noexcept override { return height_; }
   void SendRgba(dotpack::RgbaRowSink& sink) override;
 
+  // What giflib reads through: the source, and whether it has come to its end.
+  struct Input {
+    ByteSource* source;
+    bool endedEarly;
+  };
+
 private:
   struct Closer {
     void operator()(GifFileType* file) const noexcept;
@@ -38,6 +44,7 @@ private:
   void PlaceRow(std::span<const std::uint8_t> indices, std::span<std::uint8_t> rgba) const;
 
   std::unique_ptr<ByteSource> source_;
+  Input input_;
   MemoryCheck canObtain_;
   std::unique_ptr<GifFileType, Closer> file_;
   std::uint32_t width_ = 0;
