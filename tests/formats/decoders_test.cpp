@@ -235,7 +235,15 @@ TEST_F(Decoders, JpegAsImageMagickReadsIt) {
 TEST_F(Decoders, JpegDecodesAtTheEighthThatStaysAboveTheFit) {
   NEEDS(Jpeg);
   NEEDS_CONVERT();
-  const Bytes file = Made(formats_test::TestPicture(200, 120, 18), {"-quality", "85"}, "big.jpg");
+  // Smooth, so that a block's average stands for it.
+  Rgba smooth{200, 120, {}};
+  for (std::uint32_t y = 0; y < 120; ++y) {
+    for (std::uint32_t x = 0; x < 200; ++x) {
+      smooth.pixels.insert(smooth.pixels.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(2 * y),
+                                                 static_cast<std::uint8_t>(100 + (x + y) / 4), 255});
+    }
+  }
+  const Bytes file = Made(smooth, {"-quality", "85"}, "big.jpg");
   // The fit's size -> the size decoded: ceil(200 * M / 8) x ceil(120 * M / 8), M the least that reaches it.
   const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>> cases{
       {25, 15, 25, 15},   {24, 10, 25, 15},   {26, 15, 50, 30},     {50, 40, 75, 45},    {100, 60, 100, 60},
@@ -246,10 +254,21 @@ TEST_F(Decoders, JpegDecodesAtTheEighthThatStaysAboveTheFit) {
     EXPECT_EQ(decoded.width, width);
     EXPECT_EQ(decoded.height, height);
   }
-  // libjpeg's scaled decoding, as ImageMagick asks for it.
+  // A quarter: near the average of each 4 x 4 block of the whole picture, as
+  // libjpeg's scaled transform gives it.
   const Rgba quarter = formats_test::Decode(file, std::pair{50u, 30u});
-  // ImageMagick reads through a colour path of its own, a few steps apart.
-  EXPECT_TRUE(formats_test::Same(quarter, ImageMagickReading("jpeg:big.jpg[50x30]"), 8));
+  const Rgba whole = formats_test::Decode(file);
+  Rgba averaged{50, 30, {}};
+  for (std::uint32_t y = 0; y < 30; ++y) {
+    for (std::uint32_t x = 0; x < 50; ++x) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        unsigned sum = 0;
+        for (std::uint32_t i = 0; i < 16; ++i) sum += whole.At(4 * x + i % 4, 4 * y + i / 4)[c];
+        averaged.pixels.push_back(static_cast<std::uint8_t>((sum + 8) / 16));
+      }
+    }
+  }
+  EXPECT_TRUE(formats_test::Same(quarter, averaged, 6));
 }
 
 TEST_F(Decoders, JpegLimitsAndDamage) {
