@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "dotpack/options.h"
-#include "dotpack/rows.h"
+#include "picture/rows.h"
 
 namespace dotpack {
 

@@ -3,7 +3,7 @@
 
 #include "dotpack/encoder.h"
 #include "dotpack/options.h"
-#include "dotpack/rows.h"
+#include "picture/rows.h"
 
 namespace dotpack {
 

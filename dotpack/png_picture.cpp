@@ -1,20 +1,13 @@
 #include "dotpack/png_picture.h"
 
 #include "core/exceptions.h"
-#include "core/failures.h"
 #include "core/reader_failures.h"
+#include "platform/platform.h"
 #include "png/rgba_rows.h"
 #include "png/stream/fault.h"
 
 namespace dotpack {
 namespace {
-
-platform::InputFile OpenForReading(const platform::NativeString& path) {
-  platform::ErrorCode error = 0;
-  std::optional<platform::InputFile> file = platform::InputFile::Open(path, error);
-  if (!file) dotsmith::RaiseOpenError(path, error);
-  return std::move(*file);
-}
 
 // The reader's faults as Dotsmith words them.
 template <class Read>
@@ -37,9 +30,9 @@ private:
 
 }  // namespace
 
-PngPicture::PngPicture(const platform::NativeString& path)
-    : file_(OpenForReading(path)), source_(file_), decoded_(Translated([this] {
-        return dotsmith::png::ReadPngWithReplay(source_, platform::CanReserveAddressSpace);
+PngPicture::PngPicture(std::unique_ptr<dotsmith::png::ByteSource> source)
+    : source_(std::move(source)), decoded_(Translated([this] {
+        return dotsmith::png::ReadPngWithReplay(*source_, platform::CanReserveAddressSpace);
       })) {}
 
 void PngPicture::SendBits(BitRowSink& sink) {
@@ -49,7 +42,7 @@ void PngPicture::SendBits(BitRowSink& sink) {
 void PngPicture::SendRgba(RgbaRowSink& sink) {
   RowForwarder forwarder(sink);
   // Only a file that cannot go back (a pipe) refuses a second reading.
-  if (!Translated([&] { return dotsmith::png::ReplayRgbaRows(source_, decoded_.replay, forwarder); })) {
+  if (!Translated([&] { return dotsmith::png::ReplayRgbaRows(*source_, decoded_.replay, forwarder); })) {
     throw dotsmith::EStreamError(platform::FromAscii("Stream read error"));
   }
 }

@@ -2,19 +2,19 @@
 // (same failures, same bits), then read once more for RGBA rows if asked.
 #pragma once
 
-#include <optional>
+#include <memory>
 
-#include "core/file_byte_source.h"
-#include "dotpack/rows.h"
-#include "platform/platform.h"
+#include "picture/rows.h"
 #include "png/png_reader.h"
+#include "png/stream/byte_source.h"
 
 namespace dotpack {
 
 class PngPicture final : public PictureSource {
 public:
-  // Raises the reader's failures, as Dotsmith reports them.
-  explicit PngPicture(const platform::NativeString& path);
+  // `source`: the file from its first byte. Raises the reader's failures, as
+  // Dotsmith reports them.
+  explicit PngPicture(std::unique_ptr<dotsmith::png::ByteSource> source);
 
   [[nodiscard]] std::uint32_t Width() const noexcept override { return decoded_.bits.Width(); }
   [[nodiscard]] std::uint32_t Height() const noexcept override { return decoded_.bits.Height(); }
@@ -22,8 +22,7 @@ public:
   void SendRgba(RgbaRowSink& sink) override;
 
 private:
-  platform::InputFile file_;  // open until the picture is done: RGBA rows read it again
-  dotsmith::FileByteSource source_;
+  std::unique_ptr<dotsmith::png::ByteSource> source_;  // kept until the picture is done: RGBA rows read it again
   dotsmith::png::DecodedPng decoded_;
 };
 

@@ -1,6 +1,8 @@
 #include "dotpack/program.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 
@@ -12,12 +14,14 @@
 #include "dotpack/encoder.h"
 #include "dotpack/help_text.h"
 #include "dotpack/identifier.h"
+#include "dotpack/input_source.h"
+#include "dotpack/open_picture.h"
 #include "dotpack/options.h"
 #include "dotpack/output_files.h"
-#include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
 #include "dotpack/run_outputs.h"
 #include "dotpack/targets.h"
+#include "formats/picture_failure.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -29,6 +33,17 @@ namespace {
 using platform::NativeString;
 // A picture larger than the format chosen can describe.
 using EImageTooLarge = dotsmith::NamedException<"EImageTooLarge">;
+
+// Standard input without -o writes to standard output, which --header and
+// --preview cannot share.
+std::optional<std::string> StandardInputConflict(const Settings& settings) {
+  const bool readsStandardInput = std::any_of(settings.inputs.begin(), settings.inputs.end(), IsStandardInput);
+  if (!readsStandardInput || settings.output) return std::nullopt;
+  if (settings.header) return "--header needs an output file for standard input; name one with -o FILE";
+  if (settings.preview)
+    return "--preview and the array from standard input would both use standard output; name a file with -o FILE";
+  return std::nullopt;
+}
 
 void WriteError(const NativeString& text) {
   (void)platform::StandardStream(platform::StandardStream::Which::Error).Write(platform::ToErrorConsoleText(text));
@@ -52,7 +67,8 @@ public:
   explicit Converter(const Settings& settings) : settings_(settings) {}
 
   void ConvertOne(const NativeString& input) {
-    PngPicture picture(input);
+    const std::unique_ptr<PictureSource> opened = OpenPicture(input);
+    PictureSource& picture = *opened;
     const InputOutputs outputs = OutputsOf(settings_, input);
     ArrayDescription array = Describe(settings_, outputs.arrayName, picture.Width(), picture.Height());
     if (!outputs.header) array.header.clear();
@@ -102,6 +118,10 @@ int ConvertAll(const Settings& settings) {
     } catch (const dotsmith::Exception& failure) {
       ReportFailure(input, failure.ClassName(), failure.Message());
       status = 1;
+    } catch (const formats::PictureFailure& failure) {
+      WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") +
+                 platform::FromAscii(failure.what()) + platform::FromAscii("\n"));
+      status = 1;
     } catch (const std::bad_alloc&) {
       ReportFailure(input, "EOutOfMemory", platform::FromAscii(dotsmith::messages::kOutOfMemory));
       status = 1;
@@ -116,14 +136,16 @@ int ConvertAll(const Settings& settings) {
   return status;
 }
 
+int UsageFailure(const std::string& message) {
+  WriteError(platform::FromAscii("dotpack: " + message + "\nTry 'dotpack --help' for more information.\n"));
+  return 2;
+}
+
 }  // namespace
 
 int RunDotpack(const std::vector<NativeString>& arguments) {
   const auto parsed = ParseCommandLine(arguments);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    WriteError(platform::FromAscii("dotpack: " + error->message + "\nTry 'dotpack --help' for more information.\n"));
-    return 2;
-  }
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const auto& commandLine = std::get<ParsedCommandLine<platform::NativeChar>>(parsed);
   try {
     switch (commandLine.request) {
@@ -144,6 +166,7 @@ int RunDotpack(const std::vector<NativeString>& arguments) {
     WriteError(*clash);
     return 2;
   }
+  if (const auto conflict = StandardInputConflict(commandLine.options)) return UsageFailure(*conflict);
   return ConvertAll(commandLine.options);
 }
 

@@ -1,11 +1,14 @@
 #include "dotpack/run_outputs.h"
 
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_names.h"
 #include "dotpack/encoder.h"
 #include "dotpack/identifier.h"
+#include "dotpack/input_source.h"
 
 namespace dotpack {
 namespace {
@@ -13,6 +16,9 @@ namespace {
 using platform::FromAscii;
 using platform::NativeString;
 using platform::NativeStringView;
+
+// Standard input has no name to give the array or the output file.
+constexpr std::string_view kStandardInputArray = "image";
 
 NativeString Directory(const NativeString& path) {
   const NativeStringView name = dotsmith::ExtractFileName<platform::NativeChar>(path, platform::PathDelimiters());
@@ -39,11 +45,14 @@ NativeString ClashMessage(const Product& first, const Product& second) {
 InputOutputs OutputsOf(const Settings& settings, const NativeString& input) {
   const NativeStringView delimiters = platform::PathDelimiters();
   InputOutputs outputs;
+  const bool fromStandardInput = IsStandardInput(input);
   outputs.arrayName =
-      settings.name
-          ? *settings.name
+      settings.name ? *settings.name
+      : fromStandardInput
+          ? std::string(kStandardInputArray)
           : IdentifierFromFileName<platform::NativeChar>(dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
-  if (settings.ToStandardOutput()) return outputs;
+  // Standard input goes to standard output unless -o names a file.
+  if (settings.ToStandardOutput() || (fromStandardInput && !settings.output)) return outputs;
   outputs.file = settings.output ? *settings.output
                                  : dotsmith::ReplaceExtension<platform::NativeChar>(
                                        input, FromAscii(ExtensionOf(settings.format)), delimiters);

@@ -142,7 +142,7 @@ class CMakePackage(unittest.TestCase):
         self.build_log()
         self.assertEqual(self.shown(), as_text(second, invert=True))
 
-        logo.write_bytes(b"not a PNG file")
+        logo.write_bytes(b"\x89PNG\n\x1a\n damaged on its way")  # a PNG signature, as a text transfer leaves it
         self.dateAfterProducts(logo)
         failure = re.compile(f"^dotpack: {re.escape(str(logo))}: EPNGInvalidFileHeader: .+$", re.M)
         self.assertRegex(self.build_log(expect_success=False), failure)

@@ -1,0 +1,16 @@
+// An input opened as the picture source of its format, told by its content.
+#pragma once
+
+#include <memory>
+
+#include "picture/rows.h"
+#include "platform/platform.h"
+
+namespace dotpack {
+
+// `input`: a path, or "-" for standard input. Raises Dotsmith's failures for
+// files that open as PNG files or do not open, and formats::PictureFailure,
+// in words for people, for the rest.
+std::unique_ptr<PictureSource> OpenPicture(const platform::NativeString& input);
+
+}  // namespace dotpack
