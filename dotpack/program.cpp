@@ -14,8 +14,10 @@
 #include "dotpack/identifier.h"
 #include "dotpack/options.h"
 #include "dotpack/output_files.h"
+#include "dotpack/picture_error.h"
 #include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
+#include "dotpack/warnings.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -45,6 +47,12 @@ void ReportFailure(const NativeString& input, std::string_view className, const 
   WriteError(line);
 }
 
+// "dotpack: FILE: " and the text, a line of its own.
+void Report(const NativeString& input, std::string_view text) {
+  WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") + platform::FromAscii(text) +
+             platform::FromAscii("\n"));
+}
+
 NativeString Directory(const NativeString& path) {
   const NativeStringView name = dotsmith::ExtractFileName<platform::NativeChar>(path, platform::PathDelimiters());
   return path.substr(0, path.size() - name.size());
@@ -56,13 +64,15 @@ public:
 
   void ConvertOne(const NativeString& input) {
     PngPicture picture(input);
+    const Placement placement = Prepare(picture, settings_.geometry);
+    const Size size = placement.Output();
     const NativeStringView delimiters = platform::PathDelimiters();
     ArrayDescription array;
     array.name = settings_.name ? *settings_.name
                                 : IdentifierFromFileName<platform::NativeChar>(
                                       dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
-    array.width = picture.Width();
-    array.height = picture.Height();
+    array.width = size.width;
+    array.height = size.height;
     array.layout = settings_.layout;
     array.bitOrder = settings_.bitOrder;
     array.storage = settings_.storage;
@@ -72,7 +82,7 @@ public:
     if (settings_.preview) {
       if (settings_.inputs.size() > 1) WriteConsole(input + platform::FromAscii(":\n"));
       preview = std::make_unique<PreviewStage<platform::NativeChar>>(
-          picture.Width(), [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
+          size.width, [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
     }
     const Shape shape{settings_.layout, settings_.bitOrder};
 
@@ -92,10 +102,15 @@ public:
       }
     }
     const auto encoder = MakeEncoder(settings_.format, array, *sink);
-    Convert(picture, settings_.rule, shape, *encoder, preview.get());
+    const Outcome outcome =
+        Convert(picture, placement, settings_.rule, settings_.geometry, shape, *encoder, preview.get());
     if (preview) preview->Finish();
     if (output) output->Commit();
     if (header) header->Commit();
+    if (settings_.quiet) return;
+    for (const std::string& warning : Warnings(outcome, settings_.rule, settings_.geometry)) {
+      Report(input, "warning: " + warning);
+    }
   }
 
   void Finish() { standardOutput_.Flush(); }
@@ -113,6 +128,9 @@ int ConvertAll(const Settings& settings) {
       converter.ConvertOne(input);
     } catch (const dotsmith::Exception& failure) {
       ReportFailure(input, failure.ClassName(), failure.Message());
+      status = 1;
+    } catch (const PictureError& failure) {
+      Report(input, failure.what());
       status = 1;
     } catch (const std::bad_alloc&) {
       ReportFailure(input, "EOutOfMemory", platform::FromAscii(dotsmith::messages::kOutOfMemory));

@@ -39,7 +39,7 @@ TEST(Options, DefaultsAreDotsmithsRule) {
 }
 
 TEST(Options, ValuesJoinedSeparateOrAbbreviatedAndOptionsAmongInputs) {
-  const auto o = Accepted({"a.png", "--threshold=100", "--dither", "atkinson", "--alpha=white", "--inv", "b.png",
+  const auto o = Accepted({"a.png", "--threshold=100", "--dither", "atkinson", "--alpha-o=white", "--inv", "b.png",
                            "--layout", "pages", "--format=bin", "--", "--c.png", "-"})
                      .options;
   EXPECT_EQ(o.rule.threshold, 100);

@@ -110,7 +110,8 @@ TEST_F(Dotpack, DefaultsGiveDotsmithsBitsForEveryCraftedFile) {
     Write(file.name + ".png", file.bytes);
     names.push_back(file.name + ".png");
   }
-  std::vector<std::string> arguments{"--format=bin"};
+  // Quiet: many of these are one pixel, every bit set or none, which would be warned about.
+  std::vector<std::string> arguments{"--format=bin", "--quiet"};
   arguments.insert(arguments.end(), names.begin(), names.end());
   const auto result = Run(arguments);
   ASSERT_EQ(result.status, 0) << result.err;
