@@ -141,7 +141,8 @@ public:
   void Row(std::span<const std::uint8_t> rgba) override {
     const std::uint64_t k = row_++;
     if (k < y_.wanted.first || k >= y_.wanted.first + y_.wanted.count) return;
-    next_.Row(rgba.subspan(4 * x_.wanted.first, 4 * std::size_t{x_.wanted.count}));
+    // At the source's own size the wanted columns lie within the row.
+    next_.Row(rgba.subspan(static_cast<std::size_t>(4 * x_.wanted.first), 4 * std::size_t{x_.wanted.count}));
   }
 
 private:
