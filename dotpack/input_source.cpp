@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/failures.h"
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace dotpack {
 namespace {
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> ReadAll(platform::InputFile& file) {
     if (filled == bytes.size()) {
       const std::size_t grown = bytes.empty() ? kFirstBlock : 2 * bytes.size();
       if (grown < bytes.size() || !platform::CanReserveAddressSpace(grown)) {
-        throw formats::PictureFailure("not enough memory to hold this input, of more than " +
+        throw dotpack::PictureFailure("not enough memory to hold this input, of more than " +
                                       std::to_string(bytes.size() >> 20) +
                                       " MiB, which cannot be read twice; close other programs, or give it as a file");
       }

@@ -6,7 +6,7 @@
 #include "dotpack/png_picture.h"
 #include "formats/decoders.h"
 #include "formats/detect.h"
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace dotpack {
 
@@ -15,11 +15,11 @@ std::unique_ptr<PictureSource> OpenPicture(const platform::NativeString& input) 
   std::array<std::uint8_t, formats::kSniffBytes> head{};
   const std::size_t length = source->Read(head);
   // OpenInput gives a source that can go back.
-  if (!source->Seek(0)) throw formats::PictureFailure("this input cannot be read from its start again");
+  if (!source->Seek(0)) throw dotpack::PictureFailure("this input cannot be read from its start again");
   const formats::Kind kind = formats::Detect(std::span(head).first(length));
   if (kind == formats::Kind::Png) return std::make_unique<PngPicture>(std::move(source));
   const formats::Decoder decoder = formats::DecoderFor(kind);
-  if (decoder == nullptr) throw formats::PictureFailure(formats::UnreadableMessage(kind));
+  if (decoder == nullptr) throw dotpack::PictureFailure(formats::UnreadableMessage(kind));
   return decoder(std::move(source), platform::CanReserveAddressSpace);
 }
 

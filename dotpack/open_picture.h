@@ -9,7 +9,7 @@
 namespace dotpack {
 
 // `input`: a path, or "-" for standard input. Raises Dotsmith's failures for
-// files that open as PNG files or do not open, and formats::PictureFailure,
+// files that open as PNG files or do not open, and dotpack::PictureFailure,
 // in words for people, for the rest.
 std::unique_ptr<PictureSource> OpenPicture(const platform::NativeString& input);
 

@@ -3,6 +3,7 @@
 // abbreviation, options and inputs in any order, "--" ends the options.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,7 +11,9 @@
 
 namespace dotpack {
 
-enum class AlphaOver { Ignored, Black, White };
+// What opacity does: nothing (Dotsmith's rule), a background composited
+// under the pixel, or the opacity in place of the luma (a mask).
+enum class AlphaOver { Ignored, Black, White, Mask };
 enum class Dither { None, FloydSteinberg, Atkinson, Ordered };
 enum class Layout { Rows, Pages, Columns };
 enum class BitOrder { Msb, Lsb };
@@ -18,16 +21,53 @@ enum class Format { C, Xbm, Bin, Pbm };
 enum class Storage { Plain, Const, Progmem };
 // A drawing library (dotpack/targets.h), whose call --for writes bytes for.
 enum class Target;
+// Contain and cover keep the aspect, padding or cropping; stretch fills the
+// size; none places the picture unscaled, cropping what is outside.
+enum class Fit { Contain, Cover, Stretch, None };
+enum class Background { Black, White };
+// Clockwise.
+enum class Rotation { None, Quarter, Half, ThreeQuarters };
+enum class Flip { None, Horizontal, Vertical };
+
+// Where the picture sits on the canvas, each axis -1 (left, top), 0 (centre)
+// or 1 (right, bottom).
+struct Alignment {
+  int horizontal = 0;
+  int vertical = 0;
+  bool operator==(const Alignment&) const = default;
+};
+
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// The picture turned and mirrored first, then fitted to `size` when given.
+struct Geometry {
+  std::optional<Size> size;
+  Fit fit = Fit::Contain;
+  Alignment align;
+  Background background = Background::Black;
+  Rotation rotation = Rotation::None;
+  Flip flip = Flip::None;
+};
+
+// Whether the rows change shape or place: resizing, turning or mirroring.
+inline bool Reshapes(const Geometry& geometry) noexcept {
+  return geometry.size || geometry.rotation != Rotation::None || geometry.flip != Flip::None;
+}
 
 struct PixelRule {
   std::optional<int> threshold;  // a luma at or above it sets a pixel
   AlphaOver alphaOver = AlphaOver::Ignored;
+  int maskLevel = 128;  // with AlphaOver::Mask: an opacity at or above it sets a pixel
   Dither dither = Dither::None;
   bool invert = false;
 };
 
 // Dotsmith's own rule (set unless red, green and blue are all 0) decides
-// unless a threshold, a background or dithering is asked for.
+// unless a threshold, a background, a mask or dithering is asked for.
 inline bool NeedsColour(const PixelRule& rule) noexcept {
   return rule.threshold || rule.alphaOver != AlphaOver::Ignored || rule.dither != Dither::None;
 }
@@ -40,6 +80,7 @@ template <class Char>
 struct Options {
   using String = std::basic_string<Char>;
   PixelRule rule;
+  Geometry geometry;
   Layout layout = Layout::Rows;
   BitOrder bitOrder = BitOrder::Msb;
   Format format = Format::C;
@@ -47,6 +88,7 @@ struct Options {
   std::optional<std::string> name;  // a C identifier: ASCII
   bool header = false;
   bool preview = false;
+  bool quiet = false;            // no warnings
   std::optional<String> output;  // "-" for standard output
   std::vector<String> inputs;
   // --for: the library's choices fill in what was not given.

@@ -21,7 +21,8 @@
 #include "dotpack/preview.h"
 #include "dotpack/run_outputs.h"
 #include "dotpack/targets.h"
-#include "formats/picture_failure.h"
+#include "dotpack/warnings.h"
+#include "picture/picture_failure.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -62,6 +63,12 @@ void ReportFailure(const NativeString& input, std::string_view className, const 
   WriteError(line);
 }
 
+// "dotpack: FILE: " and the text, a line of its own.
+void Report(const NativeString& input, std::string_view text) {
+  WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") + platform::FromAscii(text) +
+             platform::FromAscii("\n"));
+}
+
 class Converter {
 public:
   explicit Converter(const Settings& settings) : settings_(settings) {}
@@ -69,8 +76,10 @@ public:
   void ConvertOne(const NativeString& input) {
     const std::unique_ptr<PictureSource> opened = OpenPicture(input);
     PictureSource& picture = *opened;
+    const Placement placement = Prepare(picture, settings_.geometry);
+    const Size size = placement.Output();
     const InputOutputs outputs = OutputsOf(settings_, input);
-    ArrayDescription array = Describe(settings_, outputs.arrayName, picture.Width(), picture.Height());
+    ArrayDescription array = Describe(settings_, outputs.arrayName, size.width, size.height);
     if (!outputs.header) array.header.clear();
     if (const auto problem = TooLargeFor(DescriptorOf(array), array.width, array.height)) {
       throw EImageTooLarge(platform::FromAscii(*problem));
@@ -80,7 +89,7 @@ public:
     if (settings_.preview) {
       if (settings_.inputs.size() > 1) WriteConsole(input + platform::FromAscii(":\n"));
       preview = std::make_unique<PreviewStage<platform::NativeChar>>(
-          picture.Width(), [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
+          size.width, [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
     }
     const Shape shape{settings_.layout, settings_.bitOrder};
 
@@ -96,10 +105,15 @@ public:
       header->Write(HeaderText(array));
     }
     const auto encoder = MakeEncoder(settings_.format, array, *sink);
-    Convert(picture, settings_.rule, shape, *encoder, preview.get());
+    const Outcome outcome =
+        Convert(picture, placement, settings_.rule, settings_.geometry, shape, *encoder, preview.get());
     if (preview) preview->Finish();
     if (output) output->Commit();
     if (header) header->Commit();
+    if (settings_.quiet) return;
+    for (const std::string& warning : Warnings(outcome, settings_.rule, settings_.geometry)) {
+      Report(input, "warning: " + warning);
+    }
   }
 
   void Finish() { standardOutput_.Flush(); }
@@ -118,9 +132,8 @@ int ConvertAll(const Settings& settings) {
     } catch (const dotsmith::Exception& failure) {
       ReportFailure(input, failure.ClassName(), failure.Message());
       status = 1;
-    } catch (const formats::PictureFailure& failure) {
-      WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") +
-                 platform::FromAscii(failure.what()) + platform::FromAscii("\n"));
+    } catch (const PictureFailure& failure) {
+      Report(input, failure.what());
       status = 1;
     } catch (const std::bad_alloc&) {
       ReportFailure(input, "EOutOfMemory", platform::FromAscii(dotsmith::messages::kOutOfMemory));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace formats {
 namespace {
@@ -23,16 +23,17 @@ enum Compression : std::uint32_t {
 };
 
 [[noreturn]] void Damaged(const std::string& what) {
-  throw PictureFailure("this BMP file's header is damaged (" + what + "); it may be corrupted, try obtaining it again");
+  throw dotpack::PictureFailure("this BMP file's header is damaged (" + what +
+                                "); it may be corrupted, try obtaining it again");
 }
 
 [[noreturn]] void EndsEarly(const std::string& where) {
-  throw PictureFailure("this BMP file ends early, " + where + "; it may be cut short, try obtaining it again");
+  throw dotpack::PictureFailure("this BMP file ends early, " + where + "; it may be cut short, try obtaining it again");
 }
 
 [[noreturn]] void NotRead(const std::string& what) {
-  throw PictureFailure("this BMP file is " + what +
-                       ", which dotpack does not read; convert it first, e.g. with ImageMagick");
+  throw dotpack::PictureFailure("this BMP file is " + what +
+                                ", which dotpack does not read; convert it first, e.g. with ImageMagick");
 }
 
 std::uint32_t Little16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -204,7 +205,7 @@ void BmpPicture::SendRgba(dotpack::RgbaRowSink& sink) {
   for (std::uint32_t y = 0; y < height_; ++y) {
     const std::uint32_t fileRow = topDown_ ? y : height_ - 1 - y;
     if (!source_->Seek(pixelOffset_ + std::uint64_t{fileRow} * stride_)) {
-      throw PictureFailure("this input cannot go back to read the rows of this BMP file");
+      throw dotpack::PictureFailure("this input cannot go back to read the rows of this BMP file");
     }
     if (source_->Read(stored) != stored.size()) EndsEarly("before its last row");
     ConvertRow(stored, rgba);

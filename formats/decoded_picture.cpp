@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace formats {
 namespace {
@@ -33,12 +33,12 @@ std::string SizeText(std::uint64_t width, std::uint64_t height) {
 
 void CheckSize(const std::string& format, std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) {
-    throw PictureFailure("this " + format + " image has no pixels (" + SizeText(width, height) +
-                         "); it may be corrupted, try obtaining it again");
+    throw dotpack::PictureFailure("this " + format + " image has no pixels (" + SizeText(width, height) +
+                                  "); it may be corrupted, try obtaining it again");
   }
   if (width > kMaxSide || height > kMaxSide) {
-    throw PictureFailure("this " + format + " image is " + SizeText(width, height) + "; dotpack reads images up to " +
-                         std::to_string(kMaxSide) + " pixels wide and high");
+    throw dotpack::PictureFailure("this " + format + " image is " + SizeText(width, height) +
+                                  "; dotpack reads images up to " + std::to_string(kMaxSide) + " pixels wide and high");
   }
 }
 
@@ -46,8 +46,9 @@ void CheckMemory(MemoryCheck canObtain, std::uint64_t bytes, const std::string& 
                  std::uint32_t height) {
   if (canObtain(bytes)) return;
   const std::uint64_t mebibytes = (bytes + (std::uint64_t{1} << 20) - 1) >> 20;
-  throw PictureFailure("not enough memory to decode this " + format + " image of " + SizeText(width, height) + " (" +
-                       std::to_string(mebibytes) + " MiB at once); close other programs, or make the image smaller");
+  throw dotpack::PictureFailure("not enough memory to decode this " + format + " image of " + SizeText(width, height) +
+                                " (" + std::to_string(mebibytes) +
+                                " MiB at once); close other programs, or make the image smaller");
 }
 
 void DecodedPicture::SendBits(dotpack::BitRowSink& sink) {

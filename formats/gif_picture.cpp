@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace formats {
 namespace {
@@ -20,7 +20,7 @@ int ReadBytes(GifFileType* file, GifByteType* bytes, int count) {
 }
 
 [[noreturn]] void RaiseEndsEarly() {
-  throw PictureFailure(
+  throw dotpack::PictureFailure(
       "this GIF file ends early, before the last row of its first frame; it may be cut short, try obtaining it again");
 }
 
@@ -31,19 +31,20 @@ int ReadBytes(GifFileType* file, GifByteType* bytes, int count) {
     case D_GIF_ERR_EOF_TOO_SOON:
       RaiseEndsEarly();
     case D_GIF_ERR_NOT_ENOUGH_MEM:
-      throw PictureFailure("not enough memory to decode this GIF file; close other programs, or make it smaller");
+      throw dotpack::PictureFailure(
+          "not enough memory to decode this GIF file; close other programs, or make it smaller");
     case D_GIF_ERR_NO_SCRN_DSCR:
-      throw PictureFailure("this GIF file's screen descriptor is damaged" + again);
+      throw dotpack::PictureFailure("this GIF file's screen descriptor is damaged" + again);
     case D_GIF_ERR_NO_IMAG_DSCR:
-      throw PictureFailure("this GIF file's frame descriptor is damaged" + again);
+      throw dotpack::PictureFailure("this GIF file's frame descriptor is damaged" + again);
     case D_GIF_ERR_WRONG_RECORD:
-      throw PictureFailure("this GIF file has a block of no known type before its first frame" + again);
+      throw dotpack::PictureFailure("this GIF file has a block of no known type before its first frame" + again);
     case D_GIF_ERR_DATA_TOO_BIG:
-      throw PictureFailure("this GIF file's first frame holds more pixels than its size" + again);
+      throw dotpack::PictureFailure("this GIF file's first frame holds more pixels than its size" + again);
     case D_GIF_ERR_IMAGE_DEFECT:
-      throw PictureFailure("this GIF file's compressed pixels are damaged" + again);
+      throw dotpack::PictureFailure("this GIF file's compressed pixels are damaged" + again);
     default:
-      throw PictureFailure("this GIF file is damaged" + again);
+      throw dotpack::PictureFailure("this GIF file is damaged" + again);
   }
 }
 
@@ -88,7 +89,8 @@ void GifPicture::ReadUpToFrame() {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
     Check(file, DGifGetRecordType(file, &record));
     if (record == TERMINATE_RECORD_TYPE) {
-      throw PictureFailure("this GIF file has no frame, only its header; it may be corrupted, try obtaining it again");
+      throw dotpack::PictureFailure(
+          "this GIF file has no frame, only its header; it may be corrupted, try obtaining it again");
     }
     if (record == IMAGE_DESC_RECORD_TYPE) break;
     if (record != EXTENSION_RECORD_TYPE) RaiseGifError(D_GIF_ERR_WRONG_RECORD);
@@ -105,7 +107,7 @@ void GifPicture::ReadUpToFrame() {
   }
   Check(file, DGifGetImageDesc(file));
   if (file->Image.ColorMap == nullptr && file->SColorMap == nullptr) {
-    throw PictureFailure(
+    throw dotpack::PictureFailure(
         "this GIF file has no colour table for its first frame; it may be corrupted, try obtaining it again");
   }
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace formats {
 
@@ -109,23 +109,24 @@ std::string SizeText(const jpeg_decompress_struct& info) {
   const std::string said(state.errors.text.data());
   const int code = state.errors.manager.msg_code;
   if (state.input.endedEarly) {
-    throw PictureFailure("this JPEG file ends early, before its last row; it may be cut short, try obtaining it again");
+    throw dotpack::PictureFailure(
+        "this JPEG file ends early, before its last row; it may be cut short, try obtaining it again");
   }
   if (code == JERR_IMAGE_TOO_BIG) {
-    throw PictureFailure("this JPEG image is " + SizeText(state.info) + "; dotpack reads JPEG images up to " +
-                         std::to_string(JPEG_MAX_DIMENSION) + " pixels wide and high");
+    throw dotpack::PictureFailure("this JPEG image is " + SizeText(state.info) + "; dotpack reads JPEG images up to " +
+                                  std::to_string(JPEG_MAX_DIMENSION) + " pixels wide and high");
   }
   if (code == JERR_EMPTY_IMAGE) {
-    throw PictureFailure("this JPEG image has no pixels (" + SizeText(state.info) +
-                         "); it may be corrupted, try obtaining it again");
+    throw dotpack::PictureFailure("this JPEG image has no pixels (" + SizeText(state.info) +
+                                  "); it may be corrupted, try obtaining it again");
   }
   if (code == JERR_BAD_PRECISION || code == JERR_NOT_COMPILED || code == JERR_CONVERSION_NOTIMPL ||
       code == JERR_CCIR601_NOTIMPL) {
-    throw PictureFailure("this JPEG file is of a kind that libjpeg does not read (libjpeg says: " + said +
-                         "); convert it first, e.g. with ImageMagick");
+    throw dotpack::PictureFailure("this JPEG file is of a kind that libjpeg does not read (libjpeg says: " + said +
+                                  "); convert it first, e.g. with ImageMagick");
   }
-  throw PictureFailure("this JPEG file is damaged (libjpeg says: " + said +
-                       "); it may be corrupted, try obtaining it again");
+  throw dotpack::PictureFailure("this JPEG file is damaged (libjpeg says: " + said +
+                                "); it may be corrupted, try obtaining it again");
 }
 
 void Check(State& state, bool succeeded) {

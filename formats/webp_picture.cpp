@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace formats {
 namespace {
@@ -16,20 +16,22 @@ constexpr std::size_t kLongestHead = std::size_t{16} << 20;
 const std::string kAgain = "; it may be corrupted, try obtaining it again";
 
 [[noreturn]] void EndsEarly() {
-  throw PictureFailure("this WebP file ends early, before its last row; it may be cut short, try obtaining it again");
+  throw dotpack::PictureFailure(
+      "this WebP file ends early, before its last row; it may be cut short, try obtaining it again");
 }
 
 [[noreturn]] void RaiseStatus(VP8StatusCode status) {
   switch (status) {
     case VP8_STATUS_OUT_OF_MEMORY:
-      throw PictureFailure("not enough memory to decode this WebP file; close other programs, or make it smaller");
+      throw dotpack::PictureFailure(
+          "not enough memory to decode this WebP file; close other programs, or make it smaller");
     case VP8_STATUS_UNSUPPORTED_FEATURE:
-      throw PictureFailure(
+      throw dotpack::PictureFailure(
           "this WebP file uses a feature that libwebp does not read; convert it first, e.g. with ImageMagick");
     case VP8_STATUS_NOT_ENOUGH_DATA:
       EndsEarly();
     default:
-      throw PictureFailure("this WebP file is damaged" + kAgain);
+      throw dotpack::PictureFailure("this WebP file is damaged" + kAgain);
   }
 }
 
@@ -53,7 +55,7 @@ WebpPicture::WebpPicture(std::unique_ptr<ByteSource> source, MemoryCheck canObta
   for (;;) {
     // Twice as much each time, from 64 bytes.
     if (head_.size() >= kLongestHead) {
-      throw PictureFailure("this WebP file has more than 16 MiB of data before its picture" + kAgain);
+      throw dotpack::PictureFailure("this WebP file has more than 16 MiB of data before its picture" + kAgain);
     }
     if (ReadMore(*source_, head_, std::max(head_.size(), std::size_t{64})) == 0) EndsEarly();
     const VP8StatusCode status = WebPGetFeatures(head_.data(), head_.size(), &features);
@@ -61,7 +63,7 @@ WebpPicture::WebpPicture(std::unique_ptr<ByteSource> source, MemoryCheck canObta
     if (status != VP8_STATUS_NOT_ENOUGH_DATA) RaiseStatus(status);
   }
   if (features.has_animation) {
-    throw PictureFailure(
+    throw dotpack::PictureFailure(
         "this WebP file is an animation, which dotpack does not read; take one frame first, e.g. with ImageMagick");
   }
   CheckSize("WebP", static_cast<std::uint64_t>(std::max(features.width, 0)),
@@ -86,7 +88,7 @@ void WebpPicture::SendRgba(dotpack::RgbaRowSink& sink) {
     const std::uint8_t* rows = WebPIDecGetRGB(decoder.get(), &decoded, &width, &height, &stride);
     if (rows != nullptr) {
       if (static_cast<std::uint32_t>(width) != width_ || static_cast<std::uint32_t>(height) != height_) {
-        throw PictureFailure("this WebP file's picture differs in size from its header" + kAgain);
+        throw dotpack::PictureFailure("this WebP file's picture differs in size from its header" + kAgain);
       }
       for (; sent < static_cast<std::uint32_t>(decoded) && sent < height_; ++sent) {
         sink.Row(std::span(rows + std::size_t{sent} * static_cast<std::size_t>(stride), std::size_t{4} * width_));

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "formats/decoded_picture.h"
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 
 namespace fuzz_formats {
 
@@ -61,7 +61,7 @@ void Decode(const std::uint8_t* data, std::size_t size, bool bits) {
       picture->SendRgba(rows);
       if (rows.Rows() != picture->Height()) __builtin_trap();
     }
-  } catch (const formats::PictureFailure&) {
+  } catch (const dotpack::PictureFailure&) {
   } catch (const std::bad_alloc&) {
   }
 }

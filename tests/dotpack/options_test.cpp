@@ -1,6 +1,7 @@
 // The command line as GNU programs read it, and the combinations refused.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "dotpack/options.h"
@@ -42,7 +43,7 @@ TEST(Options, DefaultsAreDotsmithsRule) {
 }
 
 TEST(Options, ValuesJoinedSeparateOrAbbreviatedAndOptionsAmongInputs) {
-  const auto o = Accepted({"a.png", "--threshold=100", "--dither", "atkinson", "--alpha=white", "--inv", "b.png",
+  const auto o = Accepted({"a.png", "--threshold=100", "--dither", "atkinson", "--alpha-o=white", "--inv", "b.png",
                            "--layout", "pages", "--format=bin", "--", "--c.png", "-"})
                      .options;
   EXPECT_EQ(o.rule.threshold, 100);
@@ -64,6 +65,73 @@ TEST(Options, OutputNameStorageHeaderAndTheLastOfARepeatedOption) {
   o = Accepted({"-o", "-", "a.png", "b.png", "--bit-order", "lsb"}).options;
   EXPECT_TRUE(o.ToStandardOutput());
   EXPECT_EQ(o.bitOrder, dotpack::BitOrder::Lsb);
+}
+
+TEST(Options, GeometryOpacityAndQuiet) {
+  const auto defaults = Accepted({"a.png"}).options;
+  EXPECT_FALSE(dotpack::Reshapes(defaults.geometry));
+  EXPECT_FALSE(defaults.quiet);
+  EXPECT_EQ(defaults.geometry.fit, dotpack::Fit::Contain);
+  EXPECT_EQ(defaults.geometry.align, (dotpack::Alignment{0, 0}));
+  EXPECT_EQ(defaults.geometry.background, dotpack::Background::Black);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::function<bool(const dotpack::Options<char>&)> holds;
+  };
+  using dotpack::Alignment;
+  const std::vector<Case> cases{
+      {{"--size=128x64"},
+       [](const auto& o) {
+         return o.geometry.size == dotpack::Size{128, 64};
+       }},
+      {{"--size", "1X65535"},
+       [](const auto& o) {
+         return o.geometry.size == dotpack::Size{1, 65535};
+       }},
+      {{"--size=8x8", "--fit=cover"}, [](const auto& o) { return o.geometry.fit == dotpack::Fit::Cover; }},
+      {{"--size=8x8", "--fit=fill"}, [](const auto& o) { return o.geometry.fit == dotpack::Fit::Stretch; }},
+      {{"--size=8x8", "--fit=original"}, [](const auto& o) { return o.geometry.fit == dotpack::Fit::None; }},
+      {{"--size=8x8", "--align=top-left"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{-1, -1};
+       }},
+      {{"--size=8x8", "--align=southeast"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{1, 1};
+       }},
+      {{"--size=8x8", "--align=right"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{1, 0};
+       }},
+      {{"--size=8x8", "--align=north"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{0, -1};
+       }},
+      {{"--size=8x8", "--align=left", "--align=centre"}, [](const auto& o) { return o.geometry.align == Alignment{}; }},
+      {{"--size=8x8", "--background=white"},
+       [](const auto& o) { return o.geometry.background == dotpack::Background::White; }},
+      {{"--rotate=270"}, [](const auto& o) { return o.geometry.rotation == dotpack::Rotation::ThreeQuarters; }},
+      {{"--rotate", "90", "--flip=vertical"},
+       [](const auto& o) {
+         return o.geometry.rotation == dotpack::Rotation::Quarter && o.geometry.flip == dotpack::Flip::Vertical;
+       }},
+      {{"--alpha-mask"},
+       [](const auto& o) { return o.rule.alphaOver == dotpack::AlphaOver::Mask && o.rule.maskLevel == 128; }},
+      {{"--alpha-mask=1"}, [](const auto& o) { return o.rule.maskLevel == 1 && dotpack::NeedsColour(o.rule); }},
+      {{"--alpha-mask", "--alpha-over=white"},
+       [](const auto& o) { return o.rule.alphaOver == dotpack::AlphaOver::White; }},
+      {{"--quiet"}, [](const auto& o) { return o.quiet; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.emplace_back("a.png");
+    const auto o = Accepted(arguments).options;
+    EXPECT_TRUE(c.holds(o)) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.inputs, std::vector<std::string>{"a.png"});
+  }
+  // Without "=" the mask's level is not taken from the next argument.
+  EXPECT_EQ(Accepted({"--alpha-mask", "200", "a.png"}).options.inputs, (std::vector<std::string>{"200", "a.png"}));
+  EXPECT_TRUE(dotpack::Reshapes(Accepted({"--flip=horizontal", "a.png"}).options.geometry));
 }
 
 TEST(Options, XbmRowsAreLeastSignificantBitFirst) {
@@ -135,6 +203,36 @@ TEST(Options, UsageErrors) {
       {{"--c89", "--format=pbm", "a.png"}, "--c89 needs --format c or xbm"},
       {{"--c89", "--for=lvgl8", "a.png"},
        "--for=lvgl8 writes LVGL's image descriptor, whose initializers need C99; leave out --c89"},
+      {{"--alpha=white", "a.png"}, "option '--alpha' is ambiguous"},
+      {{"--size=128", "a.png"},
+       "invalid argument '128' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=0x64", "a.png"},
+       "invalid argument '0x64' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=65536x1", "a.png"},
+       "invalid argument '65536x1' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=8x8x8", "a.png"},
+       "invalid argument '8x8x8' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=8x8", "--fit=squash", "a.png"},
+       "invalid argument 'squash' for '--fit'; valid arguments: 'contain', 'cover', 'stretch', 'none', 'fill', "
+       "'original'"},
+      {{"--rotate=45", "a.png"}, "invalid argument '45' for '--rotate'; valid arguments: '0', '90', '180', '270'"},
+      {{"--flip=both", "a.png"}, "invalid argument 'both' for '--flip'; valid arguments: 'horizontal', 'vertical'"},
+      {{"--size=8x8", "--background=grey", "a.png"},
+       "invalid argument 'grey' for '--background'; valid arguments: 'black', 'white'"},
+      {{"--alpha-mask=256", "a.png"},
+       "invalid argument '256' for '--alpha-mask'; valid arguments: a whole number from 0 to 255"},
+      {{"--alpha-mask=", "a.png"},
+       "invalid argument '' for '--alpha-mask'; valid arguments: a whole number from 0 to 255"},
+      {{"--quiet=yes", "a.png"}, "option '--quiet' doesn't allow an argument"},
+      {{"--fit=cover", "a.png"}, "--fit needs --size"},
+      {{"--align=top", "a.png"}, "--align needs --size"},
+      {{"--background=white", "--rotate=90", "a.png"}, "--background needs --size"},
+      {{"--size=8x8", "--fit=stretch", "--align=top", "a.png"},
+       "--align needs --fit contain, cover or none: stretch fills the size"},
+      {{"--size=8x8", "--fit=cover", "--background=white", "a.png"},
+       "--background needs --fit contain or none: the picture covers the whole size"},
+      {{"--alpha-mask=9", "--threshold=9", "a.png"},
+       "--threshold and --alpha-mask both set the level: give the opacity's as --alpha-mask=N"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));

@@ -6,7 +6,7 @@
 
 #include "formats/bmp_picture.h"
 #include "formats/decoders.h"
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 #include "tests/formats/picture_files.h"
 #include "tests/support/run_program.h"
 
@@ -183,7 +183,7 @@ TEST_F(Decoders, BmpLimitsAndDamage) {
   try {
     formats::BmpPicture picture(std::make_unique<dotsmith::png::MemorySource>(badHeaderSize));
     ADD_FAILURE() << "a header of 41 bytes read";
-  } catch (const formats::PictureFailure& failure) {
+  } catch (const dotpack::PictureFailure& failure) {
     EXPECT_EQ(std::string(failure.what()), "this BMP file's header is damaged (a header of 41 bytes)" + kCorrupted);
   }
   const Bytes palette = formats_test::Bmp(formats_test::PalettePicture(4, 4, 100, 15), {8, false, false, 40});

@@ -9,7 +9,7 @@
 
 #include "formats/decoders.h"
 #include "formats/detect.h"
-#include "formats/picture_failure.h"
+#include "picture/picture_failure.h"
 #include "tests/support/run_program.h"
 
 namespace formats_test {
@@ -211,7 +211,7 @@ Rgba Decode(const Bytes& bytes, std::optional<std::pair<std::uint32_t, std::uint
             formats::MemoryCheck canObtain) {
   const formats::Kind kind = formats::Detect(std::span(bytes).first(std::min(bytes.size(), formats::kSniffBytes)));
   const formats::Decoder decoder = formats::DecoderFor(kind);
-  if (decoder == nullptr) throw formats::PictureFailure(formats::UnreadableMessage(kind));
+  if (decoder == nullptr) throw dotpack::PictureFailure(formats::UnreadableMessage(kind));
   const auto picture =
       decoder(std::make_unique<dotsmith::png::MemorySource>(bytes), canObtain == nullptr ? Unlimited : canObtain);
   if (hint) picture->ShrinkHint(hint->first, hint->second);
@@ -225,7 +225,7 @@ Rgba Decode(const Bytes& bytes, std::optional<std::pair<std::uint32_t, std::uint
 std::string FailureOf(const Bytes& bytes, formats::MemoryCheck canObtain) {
   try {
     (void)Decode(bytes, std::nullopt, canObtain);
-  } catch (const formats::PictureFailure& failure) {
+  } catch (const dotpack::PictureFailure& failure) {
     return failure.what();
   }
   return "";
