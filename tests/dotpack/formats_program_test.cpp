@@ -126,6 +126,7 @@ TEST_F(DotpackFormats, WhatItSaysOfFilesItDoesNotRead) {
   EXPECT_EQ(result.err, expected);
 }
 
+#if !DOTPACK_READS_JPEG || !DOTPACK_READS_GIF || !DOTPACK_READS_WEBP
 // The formats a build without their libraries still names; the Windows build is one.
 TEST_F(DotpackFormats, AFormatThisBuildDoesNotReadIsNamed) {
   using namespace std::string_view_literals;
@@ -134,17 +135,15 @@ TEST_F(DotpackFormats, AFormatThisBuildDoesNotReadIsNamed) {
       {"logo.gif", "GIF89a\x01\0\x01\0\0\0\0"sv, DOTPACK_READS_GIF, "a GIF file"},
       {"logo.webp", "RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\0"sv, DOTPACK_READS_WEBP, "a WebP file"},
   };
-  bool any = false;
   for (const auto& [name, bytes, reads, description] : cases) {
     if (reads) continue;
-    any = true;
     Write(name, bytes);
     const auto result = Run({name});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "dotpack: " + name + ": " + description + "; this build reads " + ReadFormats() + " only\n");
   }
-  if (!any) GTEST_SKIP() << "this build reads JPEG, GIF and WebP files";
 }
+#endif
 
 #ifndef _WIN32
 // Standard input through a real pipe: `cat FILE | dotpack ARGUMENTS`.

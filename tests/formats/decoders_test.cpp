@@ -210,15 +210,9 @@ TEST_F(Decoders, BmpCutAnywhere) {
 
 // ---- JPEG, GIF and WebP: where the build has their libraries.
 
-#define NEEDS(format)                                                                      \
-  do {                                                                                     \
-    if (formats::DecoderFor(formats::Kind::format) == nullptr) {                           \
-      GTEST_SKIP() << "this build has no " #format " decoder (its library was not found)"; \
-    }                                                                                      \
-  } while (false)
+#if DOTPACK_READS_JPEG
 
 TEST_F(Decoders, JpegAsImageMagickReadsIt) {
-  NEEDS(Jpeg);
   NEEDS_CONVERT();
   const Rgba picture = formats_test::TestPicture(37, 21, 17);
   for (const auto& options : std::vector<std::vector<std::string>>{{"-quality", "90"},
@@ -233,7 +227,6 @@ TEST_F(Decoders, JpegAsImageMagickReadsIt) {
 }
 
 TEST_F(Decoders, JpegDecodesAtTheEighthThatStaysAboveTheFit) {
-  NEEDS(Jpeg);
   NEEDS_CONVERT();
   // Smooth, so that a block's average stands for it.
   Rgba smooth{200, 120, {}};
@@ -272,7 +265,6 @@ TEST_F(Decoders, JpegDecodesAtTheEighthThatStaysAboveTheFit) {
 }
 
 TEST_F(Decoders, JpegLimitsAndDamage) {
-  NEEDS(Jpeg);
   NEEDS_CONVERT();
   const Bytes file = Made(formats_test::TestPicture(16, 16, 19), {"-quality", "80"}, "made.jpg");
   const Bytes progressive = Made(formats_test::TestPicture(16, 16, 19), {"-interlace", "plane"}, "made.jpg");
@@ -314,8 +306,10 @@ TEST_F(Decoders, JpegLimitsAndDamage) {
   EveryCutSaysSo(file, "this JPEG file ends early, before its last row" + kCutShort);
 }
 
+#endif
+
+#if DOTPACK_READS_GIF
 TEST_F(Decoders, GifFirstFrameOnItsScreenAsImageMagickShowsIt) {
-  NEEDS(Gif);
   NEEDS_CONVERT();
   const Rgba picture = formats_test::PalettePicture(29, 13, 60, 20);
   const Rgba withAlpha = formats_test::TestPicture(29, 13, 21, true);
@@ -341,7 +335,6 @@ TEST_F(Decoders, GifFirstFrameOnItsScreenAsImageMagickShowsIt) {
 }
 
 TEST_F(Decoders, GifLimitsAndDamage) {
-  NEEDS(Gif);
   NEEDS_CONVERT();
   const Bytes file = Made(formats_test::PalettePicture(20, 20, 100, 22), {}, "made.gif");
   const Bytes interlaced = Made(formats_test::PalettePicture(20, 20, 100, 22), {"-interlace", "line"}, "made.gif");
@@ -360,8 +353,10 @@ TEST_F(Decoders, GifLimitsAndDamage) {
                  "this GIF file ends early, before the last row of its first frame" + kCutShort);
 }
 
+#endif
+
+#if DOTPACK_READS_WEBP
 TEST_F(Decoders, WebpAsImageMagickReadsIt) {
-  NEEDS(Webp);
   NEEDS_CONVERT();
   const Rgba picture = formats_test::TestPicture(33, 17, 23, true);
   for (const auto& options : std::vector<std::vector<std::string>>{
@@ -374,7 +369,6 @@ TEST_F(Decoders, WebpAsImageMagickReadsIt) {
 }
 
 TEST_F(Decoders, WebpLimitsAndDamage) {
-  NEEDS(Webp);
   NEEDS_CONVERT();
   const Bytes file = Made(formats_test::TestPicture(64, 48, 24), {"-quality", "80"}, "made.webp");
   // The start code of the VP8 key frame, after RIFF, VP8 and the frame tag.
@@ -388,5 +382,7 @@ TEST_F(Decoders, WebpLimitsAndDamage) {
   // libwebp's lossy decoder needs not the last byte (padding, or the coder's last bits).
   EveryCutSaysSo(Bytes(file.begin(), file.end() - 1), "this WebP file ends early, before its last row" + kCutShort);
 }
+
+#endif
 
 }  // namespace
