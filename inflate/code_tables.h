@@ -37,7 +37,8 @@ inline constexpr unsigned kCodeLengthRootBits = kMaxCodeLengthBits;
 // entries. The size is 2^root + sum over d > root of (A_d - A_{d+1}) 2^(d -
 // root), a function of the counts alone; the bound is its maximum over
 // every complete set of counts of at most n codes, searched depth by depth
-// over (N_d, codes left). deflate_checker_test repeats that search and
+// over (N_d, codes left). deflate_checker_test makes that search (which
+// gives zlib's documented 852 and 592 for its roots of 9 and 6 bits) and
 // builds the worst code it finds with BuildCodeTable: 2340 entries for 286
 // symbols and an 11-bit root, 400 for 30 and an 8-bit one. A code-length
 // code is never longer than its root: 2^7 entries.
