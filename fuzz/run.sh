@@ -2,8 +2,10 @@
 # Builds the fuzz targets and fuzzes each for DURATION seconds (default 60)
 # with WORKERS parallel jobs (default 2): the reader, seeded from the crafted
 # corpus; where the build has the fast inflater, the two inflaters side by
-# side; and dotpack's decoders of BMP and, where the build has their
-# libraries, JPEG, GIF and WebP, each from seeds made by their encoders. The growing corpora and any crash files stay under build/fuzz.
+# side and the deflate checker alone against zlib; and dotpack's decoders of
+# BMP and, where the build has their libraries, JPEG, GIF and WebP, each from
+# seeds made by their encoders. The growing corpora and any crash files stay
+# under build/fuzz.
 # Exits non-zero on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,8 +48,9 @@ fuzz build/fuzz/run fuzz_reader make_seeds -dict=fuzz/png.dict -max_len=65536
 # Where the build has the fast inflater: it against zlib, stream by stream.
 if [ -x build/fuzz/fuzz/fuzz_inflaters ]; then
   fuzz build/fuzz/run-inflaters fuzz_inflaters make_inflate_seeds -max_len=70000
+  fuzz build/fuzz/run-checker fuzz_deflate_checker make_checker_seeds -max_len=70000
 else
-  echo "fuzz_inflaters skipped: this build inflates with zlib alone (ISA-L's header or library not found)"
+  echo "fuzz_inflaters and fuzz_deflate_checker skipped: this build inflates with zlib alone (ISA-L's header or library not found)"
 fi
 # The formats' decoders: one seed generator writes a folder for each.
 for format in bmp jpeg gif webp; do
