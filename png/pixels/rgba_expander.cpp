@@ -46,9 +46,57 @@ bool RgbaExpander::IsTransparent(std::uint32_t first, std::uint32_t second, std:
   return key && first == (*key)[0] && second == (*key)[1] && third == (*key)[2];
 }
 
+bool RgbaExpander::ExpandBytes(const std::uint8_t* row, std::uint32_t width, std::uint8_t* out) const noexcept {
+  const GammaTable& gamma = colours_.samples;
+  const auto& key = colours_.transparentSamples;
+  switch (type_) {
+    case ColourType::Truecolour:
+      if (key) return false;
+      for (std::uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
+        out[0] = gamma[row[0]];
+        out[1] = gamma[row[1]];
+        out[2] = gamma[row[2]];
+        out[3] = 255;
+      }
+      return true;
+    case ColourType::TruecolourAlpha:
+      for (std::uint32_t x = 0; x < width; ++x, row += 4, out += 4) {
+        out[0] = gamma[row[0]];
+        out[1] = gamma[row[1]];
+        out[2] = gamma[row[2]];
+        out[3] = row[3];
+      }
+      return true;
+    case ColourType::Grey:
+      if (key) return false;
+      for (std::uint32_t x = 0; x < width; ++x, ++row, out += 4) {
+        out[0] = out[1] = out[2] = gamma[row[0]];
+        out[3] = 255;
+      }
+      return true;
+    case ColourType::GreyAlpha:
+      for (std::uint32_t x = 0; x < width; ++x, row += 2, out += 4) {
+        out[0] = out[1] = out[2] = gamma[row[0]];
+        out[3] = row[1];
+      }
+      return true;
+    case ColourType::Indexed:
+      for (std::uint32_t x = 0; x < width; ++x, ++row, out += 4) {
+        const std::size_t entry = std::size_t{3} * row[0];
+        out[0] = colours_.paletteRgb[entry];
+        out[1] = colours_.paletteRgb[entry + 1];
+        out[2] = colours_.paletteRgb[entry + 2];
+        out[3] = colours_.paletteAlpha[row[0]];
+      }
+      return true;
+  }
+  return false;
+}
+
 void RgbaExpander::Expand(std::span<const std::uint8_t> row, std::uint32_t width,
                           std::span<std::uint8_t> rgba) const noexcept {
   assert(row.size() >= RowBytes(colours_.header, width) && rgba.size() >= std::size_t{4} * width);
+  if (depth_ == 8 && ExpandBytes(row.data(), width, rgba.data())) return;
   const GammaTable& gamma = colours_.samples;
   for (std::uint32_t x = 0; x < width; ++x) {
     const std::size_t first = std::size_t{x} * channels_;

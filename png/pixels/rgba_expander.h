@@ -19,6 +19,9 @@ public:
   void Expand(std::span<const std::uint8_t> row, std::uint32_t width, std::span<std::uint8_t> rgba) const noexcept;
 
 private:
+  // The common case on its own, a loop for each colour type: samples of 8
+  // bits without a transparent colour. False, having written nothing, for the others.
+  bool ExpandBytes(const std::uint8_t* row, std::uint32_t width, std::uint8_t* out) const noexcept;
   // Sample `index` of the row at the image's depth, as stored.
   [[nodiscard]] std::uint32_t Sample(std::span<const std::uint8_t> row, std::size_t index) const noexcept;
   // A sample reduced to 8 bits as the colour rules do, not yet through gamma.
