@@ -1,5 +1,5 @@
 // Writes the benchmark PNG images into a folder: photo-like truecolour
-// (plain and Adam7), 16-bit truecolour with alpha, 1-bit line art, the
+// (plain at two sizes, and Adam7), 16-bit truecolour with alpha, 1-bit line art, the
 // all-black image at the size limit and a small indexed display bitmap.
 // Rows are filtered with the usual "smallest sum of differences" choice, so
 // the files carry the mix of filter types that real encoders produce.
@@ -271,7 +271,7 @@ void DisplayBitmap(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(
-        stderr, "usage: %s FOLDER NAME\n  NAME: photo | photo-adam7 | rgba16 | lineart | black | black-max | display\n",
+        stderr, "usage: %s FOLDER NAME\n  NAME: photo | photo-16k | photo-adam7 | rgba16 | lineart | black | black-max | display\n",
         argv[0]);
     return 2;
   }
@@ -279,6 +279,8 @@ int main(int argc, char** argv) {
   try {
     if (name == "photo")
       Photo(folder + "/photo.png", 8192, false);
+    else if (name == "photo-16k")
+      Photo(folder + "/photo-16k.png", 16384, false);  // where two readings of the colours showed most
     else if (name == "photo-adam7")
       Photo(folder + "/photo-adam7.png", 8192, true);
     else if (name == "rgba16")
