@@ -215,7 +215,8 @@ TEST(RgbaDecodeOnce, LargeImagesGiveTheReplayedRowsOnTheRowThread) {
 TEST(RgbaDecodeOnce, AnInterlacedImageFromASourceThatCannotGoBackSendsNoRow) {
   const LargeCase c = LargeCases().back();
   ASSERT_TRUE(c.interlaced);
-  ForwardOnlySource pipe(FileOf(c));
+  const Bytes file = FileOf(c);
+  ForwardOnlySource pipe(file);
   CollectedRows sink;
   EXPECT_FALSE(DecodeOnce(pipe, sink));
   EXPECT_TRUE(sink.rows.empty());
