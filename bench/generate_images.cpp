@@ -270,9 +270,10 @@ void DisplayBitmap(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(
-        stderr, "usage: %s FOLDER NAME\n  NAME: photo | photo-16k | photo-adam7 | rgba16 | lineart | black | black-max | display\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s FOLDER NAME\n  NAME: photo | photo-16k | photo-adam7 | rgba16 | lineart | black | "
+                 "black-max | display\n",
+                 argv[0]);
     return 2;
   }
   const std::string folder = argv[1], name = argv[2];
