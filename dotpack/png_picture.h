@@ -1,5 +1,6 @@
-// A PNG file as dotpack's picture source: read whole by Dotsmith's reader
-// (same failures, same bits), then read once more for RGBA rows if asked.
+// A PNG file as dotpack's picture source, read in one pass by Dotsmith's
+// reader (same failures): opened up to its image data, then decoded either
+// into Dotsmith's bits or straight into RGBA rows.
 #pragma once
 
 #include <memory>
@@ -12,18 +13,20 @@ namespace dotpack {
 
 class PngPicture final : public PictureSource {
 public:
-  // `source`: the file from its first byte. Raises the reader's failures, as
-  // Dotsmith reports them.
+  // `source`: the file from its first byte. Raises the reader's failures up
+  // to the image data, as Dotsmith reports them.
   explicit PngPicture(std::unique_ptr<dotsmith::png::ByteSource> source);
 
-  [[nodiscard]] std::uint32_t Width() const noexcept override { return decoded_.bits.Width(); }
-  [[nodiscard]] std::uint32_t Height() const noexcept override { return decoded_.bits.Height(); }
+  [[nodiscard]] std::uint32_t Width() const noexcept override { return reader_.Header().width; }
+  [[nodiscard]] std::uint32_t Height() const noexcept override { return reader_.Header().height; }
+  // Each raises the failures of the rest of the file, before any row.
   void SendBits(BitRowSink& sink) override;
+  // Raises the failures of the rest of the file after the rows it met them in.
   void SendRgba(RgbaRowSink& sink) override;
 
 private:
-  std::unique_ptr<dotsmith::png::ByteSource> source_;  // kept until the picture is done: RGBA rows read it again
-  dotsmith::png::DecodedPng decoded_;
+  std::unique_ptr<dotsmith::png::ByteSource> source_;  // kept until the picture is done: the rows read it
+  dotsmith::png::PngReader reader_;
 };
 
 }  // namespace dotpack

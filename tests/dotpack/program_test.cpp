@@ -425,6 +425,41 @@ TEST_F(Dotpack, FailuresAreDotsmithsAndTheRunGoesOn) {
   ExpectOnly({"short.png", "crc.png", "cut.png", "good.png", "crc.pbm", "good.pbm"});
 }
 
+// With a colour option the rows go down the chain as the file is read: a
+// fault after the image data still fails the file as Dotsmith words it, and
+// leaves no output.
+TEST_F(Dotpack, FailuresAfterTheImageDataAreDotsmithsWithColourOptionsToo) {
+  const Bytes good = PngOf(RandomPixels(9, 4, 3));
+  constexpr std::size_t kEnd = 12;  // IEND: length, type and check value
+  Bytes lateCrc(good.begin(), good.end() - kEnd);
+  const Bytes text = PngBuilder().ChunkWithCrc("tEXt", {'a', 0, 'b'}, 0).Data();
+  lateCrc.insert(lateCrc.end(), text.begin() + 8, text.end());  // without the signature
+  lateCrc.insert(lateCrc.end(), good.end() - kEnd, good.end());
+  const std::vector<std::pair<std::string, Bytes>> files{
+      {"noend.png", Bytes(good.begin(), good.end() - kEnd)},
+      {"cutend.png", Bytes(good.begin(), good.end() - 2)},
+      {"latecrc.png", lateCrc},
+  };
+  for (const auto& [name, bytes] : files) Write(name, bytes);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--threshold=128"}, {"--dither=floyd-steinberg"}, {"--alpha-over=white"}}) {
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--format=pbm");
+    std::string expected;
+    for (const auto& [name, bytes] : files) {
+      arguments.push_back(name);
+      std::string line = testing_support::RunProgram(kDotsmith, {name}, Dir()).out;
+      ASSERT_TRUE(line.ends_with("\r\n")) << line;
+      line.resize(line.size() - 2);
+      expected += "dotpack: " + name + ": " + line + "\n";
+    }
+    const auto result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << options[0];
+    EXPECT_EQ(result.err, expected) << options[0];
+    ExpectOnly({"noend.png", "cutend.png", "latecrc.png"});
+  }
+}
+
 TEST_F(Dotpack, FilesBesideTheInputsToAFileOrToStandardOutput) {
   Write("a.png", PngOf(RandomPixels(3, 2, 1)));
   Write("b.png", PngOf(RandomPixels(5, 1, 2)));
