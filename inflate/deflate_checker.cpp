@@ -126,6 +126,7 @@ DeflateChecker::Step DeflateChecker::StartBlock(std::span<const std::uint8_t> da
     storedLeft_ = length;
     bit = lengths + 32;
     stage_ = Stage::Stored;
+    ++blocks_;
     return Step::Progress;
   }
   if (type == 1) {
@@ -133,6 +134,7 @@ DeflateChecker::Step DeflateChecker::StartBlock(std::span<const std::uint8_t> da
     fixedCode_ = true;
     bit += 3;
     stage_ = Stage::Coded;
+    ++blocks_;
     return Step::Progress;
   }
   if (type == 2) {
@@ -143,6 +145,7 @@ DeflateChecker::Step DeflateChecker::StartBlock(std::span<const std::uint8_t> da
       fixedCode_ = false;
       bit = at;
       stage_ = Stage::Coded;
+      ++blocks_;
     }
     return step;
   }

@@ -59,6 +59,8 @@ public:
   [[nodiscard]] Refusal Reason() const noexcept { return refusal_; }
   // Output bytes accounted for: zlib delivers all of them without complaint.
   [[nodiscard]] std::uint64_t Vouched() const noexcept { return produced_; }
+  // Blocks whose header has been taken.
+  [[nodiscard]] std::uint64_t Blocks() const noexcept { return blocks_; }
 
   // The longest unit taken at once is a dynamic block's header: its
   // three-bit block header, the 14 bits of its three counts, 19 lengths of
@@ -95,6 +97,7 @@ private:
 
   std::uint64_t outputLimit_;
   std::uint64_t produced_ = 0;
+  std::uint64_t blocks_ = 0;
   Stage stage_ = Stage::BlockStart;
   Refusal refusal_ = Refusal::None;
   bool finalBlock_ = false;

@@ -106,4 +106,55 @@ TEST(FastInflater, LeavesToZlibWhatOnlyZlibJudges) {
   EXPECT_TRUE(InflateFast(cases[3].stream, data.size(), 65535, std::size_t{1} << 18).refused);
 }
 
+// `empty` fixed-code blocks of nothing, then `rows` compressed, a full
+// flush every `every` bytes of them (a block each).
+Bytes AfterEmptyBlocks(unsigned empty, const Bytes& rows, std::size_t every) {
+  testing_support::BitWriter bits;
+  for (unsigned block = 0; block < empty; ++block) {
+    bits.Put(0, 1);
+    bits.Put(1, 2);
+    bits.Put(0, 7);  // the end of the block, the fixed code's 256
+  }
+  bits.Put(0, 1);  // an empty stored block: the rows' blocks then start on a byte
+  bits.Put(0, 2);
+  Bytes stream = bits.Stream();
+  stream.insert(stream.end(), {0, 0, 0xFF, 0xFF});
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(compressBound(static_cast<uLong>(rows.size())) + rows.size() / every * 16 + 64);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  for (std::size_t at = 0; at < rows.size(); at += every) {
+    const std::size_t piece = std::min(every, rows.size() - at);
+    z.next_in = const_cast<Bytef*>(rows.data() + at);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    z.avail_in = static_cast<uInt>(piece);
+    EXPECT_NE(deflate(&z, at + piece == rows.size() ? Z_FINISH : Z_FULL_FLUSH), Z_STREAM_ERROR);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  stream.insert(stream.end(), out.begin(), out.end());
+  return stream;
+}
+
+TEST(CheckerVerdict, LeavesStreamsOfNearlyEmptyBlocksToZlib) {
+  const Bytes rows = ImageLike(1U << 20);
+  struct Case {
+    unsigned empty;
+    std::size_t every;
+    bool vouches;
+  };
+  // Blocks of a kilobyte are an encoder's smallest in practice; the fast path
+  // takes them, and a few thousand empty blocks before the rows.
+  for (const Case& c : {Case{0, 1024, true}, Case{4000, 1U << 20, true}, Case{20000, 1U << 20, false},
+                        Case{1000000, 1U << 20, false}, Case{0, 64, false}}) {
+    const Bytes stream = AfterEmptyBlocks(c.empty, rows, c.every);
+    CheckerVerdict verdict(rows.size());
+    for (std::size_t at = 0; at < stream.size() && !verdict.Reached(); at += 65536) {
+      verdict.Feed(std::span(stream).subspan(at, std::min<std::size_t>(65536, stream.size() - at)));
+    }
+    EXPECT_EQ(verdict.Vouches(), c.vouches) << c.empty << " empty blocks, a block every " << c.every << " bytes";
+    EXPECT_EQ(verdict.Refused(), !c.vouches) << c.empty << " empty blocks, a block every " << c.every << " bytes";
+  }
+}
+
 }  // namespace
