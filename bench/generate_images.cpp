@@ -1,9 +1,9 @@
 // Writes the benchmark PNG images into a folder: photo-like truecolour
-// (plain and Adam7), 16-bit truecolour with alpha, 1-bit line art, the
-// all-black image at the size limit and a small indexed display bitmap;
-// the shapes of file that once made the fast path slower than zlib alone
-// (chunks of a few bytes, many small blocks, a million empty blocks); and
-// photos and line art of the sizes around which the fast path starts.
+// (plain at two sizes, and Adam7), 16-bit truecolour with alpha, 1-bit line
+// art, the all-black image at the size limit and a small indexed display
+// bitmap; the shapes of file that once made the fast path slower than zlib
+// alone (chunks of a few bytes, many small blocks, a million empty blocks);
+// and photos and line art of the sizes around which the fast path starts.
 // Rows are filtered with the usual "smallest sum of differences" choice, so
 // the files carry the mix of filter types that real encoders produce.
 #include <zlib.h>
@@ -341,11 +341,11 @@ void DisplayBitmap(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(
-        stderr,
-        "usage: %s FOLDER NAME\n  NAME: photo | photo-adam7 | rgba16 | lineart | black | black-max | display\n"
-        "        | tiny-idat | small-blocks | empty-blocks | photo-SIDE | lineart-SIDE\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s FOLDER NAME\n  NAME: photo | photo-16k | photo-adam7 | rgba16 | lineart | black | "
+                 "black-max | display\n"
+                 "        | tiny-idat | small-blocks | empty-blocks | photo-SIDE | lineart-SIDE\n",
+                 argv[0]);
     return 2;
   }
   const std::string folder = argv[1], name = argv[2];
@@ -357,6 +357,8 @@ int main(int argc, char** argv) {
   try {
     if (name == "photo")
       Photo(folder + "/photo.png", 8192, false);
+    else if (name == "photo-16k")
+      Photo(folder + "/photo-16k.png", 16384, false);  // where two readings of the colours showed most
     else if (name == "photo-adam7")
       Photo(folder + "/photo-adam7.png", 8192, true);
     else if (name == "rgba16")

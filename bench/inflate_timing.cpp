@@ -2,7 +2,11 @@
 // checker that follows the stream the way zlib judges it (what the fast
 // inflater adds to ISA-L's time). Each decodes into a 256 KiB window that
 // is reused, as the reader's decoder does, fed in pieces of 65535 bytes.
-//   inflate_timing FILE.png [RUNS]
+//   inflate_timing FILE.png|empty-fixed-blocks|small-dynamic-blocks [RUNS]
+// The two names stand for streams made here that cost the checker most
+// beside zlib: the rows of a 2047 x 2048 grey image (4 MiB, the fast path's
+// smallest) after a million empty fixed-code blocks, or in dynamic blocks
+// of 256 bytes of rows each.
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
@@ -103,6 +107,60 @@ std::uint64_t Checker(const Bytes& data) {
   return checker.Vouched();
 }
 
+// The rows of a 2047 x 2048 grey image: filter byte 0, a gradient with noise.
+Bytes GreyRows() {
+  constexpr std::size_t kWidth = 2047;
+  constexpr std::size_t kHeight = 2048;
+  Bytes rows;
+  rows.reserve((kWidth + 1) * kHeight);
+  for (std::size_t y = 0; y < kHeight; ++y) {
+    rows.push_back(0);
+    for (std::size_t x = 0; x < kWidth; ++x)
+      rows.push_back(static_cast<std::uint8_t>((x * 3 + y) / 5 + ((x * 7919 + y * 104729) >> 7U) % 9));
+  }
+  return rows;
+}
+
+// A zlib stream of `rows`: the header, `emptyFixedBlocks` fixed-code blocks
+// of nothing but their end (ten bits each), then zlib's level-`level`
+// deflate of the rows with a block ended after every `every` bytes of them.
+Bytes ZlibStream(const Bytes& rows, std::size_t emptyFixedBlocks, int level, std::size_t every) {
+  Bytes stream = {0x78, 0x01};
+  // Each empty block is bit 0 (not the last), type 1 in the next two bits
+  // and the seven zero bits of the end-of-block code; a multiple of four of
+  // them fills whole bytes, where zlib's blocks take over.
+  if (emptyFixedBlocks % 4 != 0) throw std::invalid_argument("empty blocks come in fours");
+  stream.resize(2 + emptyFixedBlocks * 10 / 8);
+  for (std::size_t block = 0; block < emptyFixedBlocks; ++block) {
+    const std::size_t typeBit = 2 * 8 + block * 10 + 1;
+    stream[typeBit / 8] = static_cast<std::uint8_t>(stream[typeBit / 8] | (1U << (typeBit % 8)));
+  }
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  const std::size_t header = stream.size();
+  stream.resize(header + deflateBound(&z, static_cast<uLong>(rows.size())) + rows.size() / every * 8);
+  Bytes input = rows;  // zlib's interface takes the input as writable
+  z.next_out = stream.data() + header;
+  z.avail_out = static_cast<uInt>(stream.size() - header);
+  for (std::size_t at = 0; at < input.size(); at += every) {
+    z.next_in = input.data() + at;
+    z.avail_in = static_cast<uInt>(std::min(every, input.size() - at));
+    deflate(&z, at + every < input.size() ? Z_BLOCK : Z_FINISH);
+  }
+  stream.resize(header + z.total_out);
+  deflateEnd(&z);
+  const auto check = static_cast<std::uint32_t>(adler32(1, rows.data(), static_cast<uInt>(rows.size())));
+  for (const unsigned shift : {24U, 16U, 8U, 0U}) stream.push_back(static_cast<std::uint8_t>(check >> shift));
+  return stream;
+}
+
+Bytes Source(const std::string& name) {
+  // zlib's level 1 gives each block of 256 bytes of these rows a dynamic code: 16381 of them.
+  if (name == "empty-fixed-blocks") return ZlibStream(GreyRows(), 1000000, 6, ~std::size_t{0});
+  if (name == "small-dynamic-blocks") return ZlibStream(GreyRows(), 0, 1, 256);
+  return ImageData(name);
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -112,10 +170,10 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: inflate_timing FILE.png [RUNS]\n");
+    std::fprintf(stderr, "usage: inflate_timing FILE.png|empty-fixed-blocks|small-dynamic-blocks [RUNS]\n");
     return 2;
   }
-  const Bytes data = ImageData(argv[1]);
+  const Bytes data = Source(argv[1]);
   const int runs = argc > 2 ? std::stoi(argv[2]) : 5;
   const std::pair<const char*, std::function<std::uint64_t(const Bytes&)>> ways[] = {
       {"zlib", Zlib}, {"ISA-L", Isal}, {"checker", Checker}};

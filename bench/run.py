@@ -29,6 +29,7 @@ MIB = 1 << 20
 # skipped where that exceeds the machine's memory.
 IMAGES = [
     ("photo", 8192, 8192),
+    ("photo-16k", 16384, 16384),
     ("photo-adam7", 8192, 8192),
     ("rgba16", 4096, 4096),
     ("lineart", 16384, 16384),
@@ -54,6 +55,36 @@ DOTPACK_RUNS = {
     "dotpack": [],
     "dotpack-fs-pages": ["--dither=floyd-steinberg", "--layout=pages"],
 }
+
+
+# dotpack's colour options, each reading the file once straight into RGBA rows,
+# timed in turn with Dotsmith on the same file: both on --colour-images, the
+# threshold alone on --threshold-images (where the peak is the point).
+DOTPACK_COLOUR_RUNS = {
+    "dotpack-threshold": ["--threshold=128"],
+    "dotpack-fs": ["--dither=floyd-steinberg"],
+}
+COLOUR_IMAGES = ["photo", "photo-16k"]
+THRESHOLD_IMAGES = ["black-max"]
+
+
+def print_colour_table(rows):
+    """dotpack's colour options beside Dotsmith: times, their ratio, CPU and peaks."""
+    print("\n| image | Dotsmith s | threshold s | threshold/Dotsmith | Floyd-Steinberg s | FS/Dotsmith "
+          "| Dotsmith CPU s | threshold CPU s | FS CPU s | Dotsmith peak MiB | threshold peak MiB | FS peak MiB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, width, height, medians, peaks in rows:
+        if "dotpack-threshold" not in medians:
+            continue
+        d, t = medians["dotsmith"], medians["dotpack-threshold"]
+        if "dotpack-fs" in medians:
+            f = medians["dotpack-fs"]
+            fs = (f"{f:.4f}", f"{f / d:.2f}", f"{medians['dotpack-fs cpu']:.4f}", f"{peaks['dotpack-fs'] / MIB:.1f}")
+        else:
+            fs = ("-", "-", "-", "-")
+        print(f"| {name} {width}x{height} | {d:.4f} | {t:.4f} | {t / d:.2f} | {fs[0]} | {fs[1]} "
+              f"| {medians['dotsmith cpu']:.4f} | {medians['dotpack-threshold cpu']:.4f} | {fs[2]} "
+              f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotpack-threshold'] / MIB:.1f} | {fs[3]} |")
 
 
 def print_dotpack_table(rows):
@@ -99,7 +130,7 @@ def magick_program():
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--folder", type=Path, default=BENCH / "out")
-    parser.add_argument("--dotsmith", type=Path, default=ROOT / "build/linux/converter/Dotsmith")
+    parser.add_argument("--dotsmith", type=Path, default=ROOT / "build/linux/dotsmith/Dotsmith")
     parser.add_argument("--baseline", type=Path, help="an earlier Dotsmith build to time beside it")
     parser.add_argument("--tools", type=Path, default=ROOT / "build/bench", help="the bench project's build folder")
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each tool per image (at least 5)")
@@ -108,6 +139,12 @@ def main():
     parser.add_argument("--no-magick", action="store_true")
     parser.add_argument("--dotpack", type=Path, default=ROOT / "build/linux/dotpack/dotpack")
     parser.add_argument("--no-dotpack", action="store_true")
+    parser.add_argument("--colour-images", nargs="*", default=COLOUR_IMAGES,
+                        help="images on which dotpack's colour options take turns with Dotsmith")
+    parser.add_argument("--threshold-images", nargs="*", default=THRESHOLD_IMAGES,
+                        help="images on which dotpack's threshold alone takes turns with Dotsmith")
+    parser.add_argument("--no-reference", action="store_true",
+                        help="leave out the reference (and the check of Dotsmith's output against it)")
     parser.add_argument("--files", nargs="*", type=Path, default=[],
                         help="real PNG files to time as well (after the chosen generated images)")
     args = parser.parse_args()
@@ -137,10 +174,9 @@ def main():
             subprocess.run([args.tools / "generate_images", args.folder, name], check=True)
         ours, theirs, xbm = png.with_suffix(".c"), png.with_suffix(".ref.c"), png.with_suffix(".xbm")
         # Each tool with its command, environment and output file.
-        tools = {
-            "dotsmith": ([args.dotsmith, png], None, ours),
-            "reference": ([args.tools / "reference", png, theirs], None, theirs),
-        }
+        tools = {"dotsmith": ([args.dotsmith, png], None, ours)}
+        if not args.no_reference:
+            tools["reference"] = ([args.tools / "reference", png, theirs], None, theirs)
         if args.baseline:
             # Its output lands beside its input: a link in a folder of its own keeps the name.
             before = args.folder / "baseline" / png.name
@@ -153,6 +189,10 @@ def main():
             packed = png.with_suffix(".dotpack.c")
             for tool, options in DOTPACK_RUNS.items():
                 tools[tool] = ([args.dotpack, *options, "-o", packed, png], None, packed)
+        coloured = png.with_suffix(".colour.c")
+        for tool, options in DOTPACK_COLOUR_RUNS.items():
+            if name in args.colour_images or (tool == "dotpack-threshold" and name in args.threshold_images):
+                tools[tool] = ([args.dotpack, *options, "-o", coloured, png], None, coloured)
         pixels = width * height
         if not args.no_magick and 16 * pixels < memory // 2:
             tools["magick"] = ([magick, png, "-threshold", "0", xbm], magick_env, xbm)
@@ -163,7 +203,7 @@ def main():
         # first in turn; ImageMagick's runs follow as a series of their own,
         # since a process started right after one of its runs pays for what it
         # left behind.
-        turn = ["dotsmith", "reference"] + (["baseline"] if args.baseline else [])
+        turn = [tool for tool in ["dotsmith", "reference", "baseline", *DOTPACK_COLOUR_RUNS] if tool in tools]
         order = [tool for run in range(runs) for tool in turn[run % len(turn):] + turn[:run % len(turn)]]
         order += [tool for _ in range(runs) for tool in DOTPACK_RUNS if tool in tools]
         order += ["magick"] * runs if "magick" in tools else []
@@ -175,10 +215,10 @@ def main():
             times[tool].append(wall)
             cpu[tool].append(used)
         peaks = {tool: peak_memory(command, env) for tool, (command, env, _) in tools.items()}
-        same = subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
+        same = args.no_reference or subprocess.run(["cmp", "-s", ours, theirs]).returncode == 0
         if args.baseline:
             same = same and subprocess.run(["cmp", "-s", tools["baseline"][2], theirs]).returncode == 0
-        for output in (ours, theirs, xbm, png.with_suffix(".dotpack.c"), *(tool[2] for tool in tools.values())):
+        for output in (ours, theirs, xbm, *(tool[2] for tool in tools.values())):
             output.unlink(missing_ok=True)
         if not same:
             sys.exit(f"{name}: Dotsmith's output differs from the reference's")
@@ -187,6 +227,18 @@ def main():
         rows.append((name, width, height, medians, peaks))
         print(f"{name}: done", file=sys.stderr, flush=True)
 
+    if not args.no_reference:
+        print_reference_table(rows)
+    if args.baseline:
+        print_baseline_table(rows)
+    if not args.no_reference:
+        print("\nAll outputs of Dotsmith and the reference were byte-identical.")
+    if not args.no_dotpack:
+        print_dotpack_table(rows)
+    print_colour_table(rows)
+
+
+def print_reference_table(rows):
     print("| image | Dotsmith s | Dotsmith CPU s | reference s | ImageMagick s | Dotsmith/ref | Dotsmith/IM "
           "| Dotsmith peak MiB | B/px | peak / (W*H/8 + 16 MiB) | reference peak MiB | ImageMagick peak MiB |")
     print("|---|---|---|---|---|---|---|---|---|---|---|---|")
@@ -200,18 +252,17 @@ def main():
               f"| {d / r:.2f} | {im_ratio} "
               f"| {peaks['dotsmith'] / MIB:.1f} | {peaks['dotsmith'] / (width * height):.3f} "
               f"| {peaks['dotsmith'] / budget:.2f} | {peaks['reference'] / MIB:.1f} | {im_peak} |")
-    if args.baseline:
-        print("\n| image | before s | before CPU s | after s | after CPU s | reference s | reference CPU s "
-              "| before/ref | after/ref | after/before |")
-        print("|---|---|---|---|---|---|---|---|---|---|")
-        for name, width, height, medians, _ in rows:
-            b, a, r = medians["baseline"], medians["dotsmith"], medians["reference"]
-            print(f"| {name} {width}x{height} | {b:.4f} | {medians['baseline cpu']:.4f} | {a:.4f} "
-                  f"| {medians['dotsmith cpu']:.4f} | {r:.4f} | {medians['reference cpu']:.4f} "
-                  f"| {b / r:.2f} | {a / r:.2f} | {a / b:.2f} |")
-    print("\nAll outputs of Dotsmith and the reference were byte-identical.")
-    if not args.no_dotpack:
-        print_dotpack_table(rows)
+
+
+def print_baseline_table(rows):
+    print("\n| image | before s | before CPU s | after s | after CPU s | reference s | reference CPU s "
+          "| before/ref | after/ref | after/before |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for name, width, height, medians, _ in rows:
+        b, a, r = medians["baseline"], medians["dotsmith"], medians["reference"]
+        print(f"| {name} {width}x{height} | {b:.4f} | {medians['baseline cpu']:.4f} | {a:.4f} "
+              f"| {medians['dotsmith cpu']:.4f} | {r:.4f} | {medians['reference cpu']:.4f} "
+              f"| {b / r:.2f} | {a / r:.2f} | {a / b:.2f} |")
 
 
 if __name__ == "__main__":

@@ -1,21 +1,33 @@
 # dotsmith_add_bitmap(<target> IMAGE <file.png> [NAME <identifier>]
-#                     [LAYOUT rows|pages] [BIT_ORDER msb|lsb] [THRESHOLD <0-255>]
+#                     [SIZE <W>x<H>] [FIT contain|cover|stretch|none] [ALIGN <place>]
+#                     [BACKGROUND black|white] [ROTATE 0|90|180|270] [FLIP horizontal|vertical]
+#                     [THRESHOLD <0-255>] [ALPHA_OVER black|white] [ALPHA_MASK [<0-255>]]
 #                     [DITHER floyd-steinberg|atkinson|ordered] [INVERT]
-#                     [STORAGE plain|const|progmem] [HEADER]
+#                     [LAYOUT rows|pages|columns] [BIT_ORDER msb|lsb] [FORMAT c|xbm|bin|pbm]
+#                     [STORAGE plain|const|progmem] [HEADER] [PREVIEW] [QUIET]
 #                     [FOR <library>] [C89])
 #
 # Converts the image with dotpack while <target> builds, into <NAME>.c (and,
-# with HEADER, <NAME>.h) in the build tree; adds them to <target> and puts
-# their folder on its include path. NAME defaults to the image's file name
-# without its extension, made into a C identifier. A relative IMAGE is taken
-# from the current source folder. FOR names the drawing library whose call the
-# bytes are for (dotpack --for; the other options still change its choices),
-# C89 asks for text C89 compilers accept.
+# with HEADER, <NAME>.h) in the build tree, or <NAME>.xbm, .bin or .pbm for
+# another FORMAT; adds them to <target> (only the C file is compiled) and
+# puts their folder on its include path. Each keyword is the dotpack option
+# of that name (SIZE is --size, ALPHA_MASK alone is --alpha-mask). NAME
+# defaults to the image's file name without its extension, made into a C
+# identifier. A relative IMAGE is taken from the current source folder. FOR
+# names the drawing library whose call the bytes are for (dotpack --for; the
+# other options still change its choices), C89 asks for text C89 compilers
+# accept.
 include_guard(GLOBAL)
 
 function(dotsmith_add_bitmap target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "INVERT;HEADER;C89" "IMAGE;NAME;LAYOUT;BIT_ORDER;THRESHOLD;DITHER;STORAGE;FOR"
-                        "")
+  cmake_parse_arguments(
+    PARSE_ARGV 1 arg "INVERT;HEADER;PREVIEW;QUIET;C89"
+    "IMAGE;NAME;LAYOUT;BIT_ORDER;THRESHOLD;DITHER;STORAGE;ALPHA_OVER;ALPHA_MASK;SIZE;FIT;ALIGN;BACKGROUND;ROTATE;FLIP;FORMAT;FOR"
+    "")
+  # ALPHA_MASK may come without a level.
+  if("ALPHA_MASK" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    set(alpha_mask_alone TRUE)
+  endif()
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "dotsmith_add_bitmap: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -38,8 +50,18 @@ function(dotsmith_add_bitmap target)
   set(choices_BIT_ORDER msb lsb)
   set(choices_DITHER floyd-steinberg atkinson ordered)
   set(choices_STORAGE plain const progmem)
+  set(choices_ALPHA_OVER black white)
+  set(choices_FIT contain cover stretch none fill original)
+  set(choices_ALIGN center centre top bottom left right top-left top-right bottom-left bottom-right
+      north south west east northwest northeast southwest southeast)
+  set(choices_BACKGROUND black white)
+  set(choices_ROTATE 0 90 180 270)
+  set(choices_FLIP horizontal vertical)
+  set(choices_FORMAT c xbm bin pbm)
+  # The drawing library: dotpack's own table, as `dotpack --for` takes it.
+  set(choices_FOR adafruit-gfx adafruit-gfx-xbm u8g2 framebuffer thingpulse-xbm thingpulse-fast lvgl8 lvgl9 gxepd2)
   set(options "")
-  foreach(keyword LAYOUT BIT_ORDER DITHER STORAGE)
+  foreach(keyword LAYOUT BIT_ORDER DITHER STORAGE ALPHA_OVER FIT ALIGN BACKGROUND ROTATE FLIP FORMAT FOR)
     if(DEFINED arg_${keyword})
       if(NOT arg_${keyword} IN_LIST choices_${keyword})
         message(FATAL_ERROR "dotsmith_add_bitmap: ${keyword} ${arg_${keyword}} is none of: ${choices_${keyword}}")
@@ -49,15 +71,41 @@ function(dotsmith_add_bitmap target)
       list(APPEND options --${option} ${arg_${keyword}})
     endif()
   endforeach()
-  if(DEFINED arg_THRESHOLD)
-    if(NOT arg_THRESHOLD MATCHES "^[0-9]+$" OR arg_THRESHOLD GREATER 255)
-      message(FATAL_ERROR "dotsmith_add_bitmap: THRESHOLD ${arg_THRESHOLD} is not a number from 0 to 255")
+  foreach(keyword THRESHOLD ALPHA_MASK)
+    if(DEFINED arg_${keyword} AND (NOT arg_${keyword} MATCHES "^[0-9]+$" OR arg_${keyword} GREATER 255))
+      message(FATAL_ERROR "dotsmith_add_bitmap: ${keyword} ${arg_${keyword}} is not a number from 0 to 255")
     endif()
+  endforeach()
+  if(DEFINED arg_THRESHOLD)
     list(APPEND options --threshold ${arg_THRESHOLD})
   endif()
-  if(arg_INVERT)
-    list(APPEND options --invert)
+  if(DEFINED arg_ALPHA_MASK)
+    list(APPEND options --alpha-mask=${arg_ALPHA_MASK})
+  elseif(alpha_mask_alone)
+    list(APPEND options --alpha-mask)
   endif()
+  if(DEFINED arg_SIZE)
+    if(NOT arg_SIZE MATCHES "^([0-9]+)[xX]([0-9]+)$" OR CMAKE_MATCH_1 LESS 1 OR CMAKE_MATCH_1 GREATER 65535
+       OR CMAKE_MATCH_2 LESS 1 OR CMAKE_MATCH_2 GREATER 65535)
+      message(FATAL_ERROR "dotsmith_add_bitmap: SIZE ${arg_SIZE} is not WIDTHxHEIGHT, each from 1 to 65535")
+    endif()
+    list(APPEND options --size ${arg_SIZE})
+  endif()
+  foreach(keyword INVERT PREVIEW QUIET C89)
+    if(arg_${keyword})
+      string(TOLOWER ${keyword} option)
+      list(APPEND options --${option})
+    endif()
+  endforeach()
+  set(format c)
+  if(DEFINED arg_FORMAT)
+    set(format ${arg_FORMAT})
+  endif()
+  foreach(keyword HEADER STORAGE)
+    if(arg_${keyword} AND NOT format STREQUAL "c")
+      message(FATAL_ERROR "dotsmith_add_bitmap: ${keyword} needs FORMAT c")
+    endif()
+  endforeach()
 
   # The drawing library: dotpack's own table, as `dotpack --for` takes it.
   set(choices_FOR adafruit-gfx adafruit-gfx-xbm u8g2 framebuffer thingpulse-xbm thingpulse-fast lvgl8 lvgl9 gxepd2)
@@ -78,10 +126,14 @@ function(dotsmith_add_bitmap target)
     cmake_path(GET image STEM LAST_ONLY stem)
     string(MAKE_C_IDENTIFIER "${stem}" name)
   endif()
-  list(APPEND options --name ${name})
+  # Raw bytes and PBM files have no names inside.
+  if(format STREQUAL "c" OR format STREQUAL "xbm")
+    list(APPEND options --name ${name})
+  endif()
 
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/dotsmith_bitmaps/${target})
-  set(outputs ${folder}/${name}.c)
+  set(output ${folder}/${name}.${format})
+  set(outputs ${output})
   if(arg_HEADER)
     list(APPEND options --header)
     list(APPEND outputs ${folder}/${name}.h)
@@ -99,9 +151,9 @@ function(dotsmith_add_bitmap target)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND $<TARGET_FILE:Dotsmith::dotpack> ${options} -o ${folder}/${name}.c ${image}
+    COMMAND $<TARGET_FILE:Dotsmith::dotpack> ${options} -o ${output} ${image}
     DEPENDS ${image} Dotsmith::dotpack ${tool_build}
-    COMMENT "Converting ${image} to ${name}.c"
+    COMMENT "Converting ${image} to ${name}.${format}"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})
   target_include_directories(${target} PRIVATE ${folder})

@@ -11,8 +11,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Dotsmith turns one PNG image into a C source file that declares the image"
     "as a 1-bit-per-pixel byte array, for monochrome displays. keyprobe waits"
     "for one key and exits 27 for Escape, 0 for any other key, for scripts"
-    "that branch on a key. dotpack converts PNG images into bitmaps for small"
-    "displays with options: thresholds, dithering, page layouts, X bitmaps."
+    "that branch on a key. dotpack converts PNG, JPEG, GIF, WebP and BMP images"
+    "into bitmaps for small displays with options: thresholds, dithering, page"
+    "layouts, X bitmaps."
     "A CMake package (find_package(Dotsmith), /usr/lib/cmake/Dotsmith)"
     "converts a project's images while it builds.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -39,7 +40,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   # dpkg-shlibdeps reads the programs' shared libraries (libc6, libstdc++6,
-  # zlib1g, ...) so the package names exactly what it needs.
+  # zlib1g, and dotpack's libjpeg62-turbo, libgif7, libwebp7) so the package
+  # names exactly what it needs.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   if(DOTSMITH_FAST_INFLATE)
     # Dotsmith loads ISA-L (libisal.so.2) only when a large image needs it,

@@ -49,7 +49,7 @@ public:
       : rule_(rule),
         width_(width),
         next_(next),
-        threshold_(1000 * rule.threshold.value_or(kMiddleLuma)),
+        threshold_(1000 * (rule.alphaOver == AlphaOver::Mask ? rule.maskLevel : rule.threshold.value_or(kMiddleLuma))),
         bits_(BitStride(width)),
         levels_(width) {
     // Error rows with room for the neighbours left and right of the edges:
@@ -60,8 +60,11 @@ public:
   }
 
   void Row(std::span<const std::uint8_t> rgba) override {
-    const bool notBlackRule = !rule_.threshold && rule_.dither == Dither::None;
-    if (rule_.alphaOver == AlphaOver::Ignored) {
+    const bool notBlackRule = !rule_.threshold && rule_.dither == Dither::None && rule_.alphaOver != AlphaOver::Mask;
+    if (rule_.alphaOver == AlphaOver::Mask) {
+      // The opacity is the level, on the luma's scale.
+      for (std::uint32_t x = 0; x < width_; ++x) levels_[x] = 1000 * std::int32_t{rgba[4 * std::size_t{x} + 3]};
+    } else if (rule_.alphaOver == AlphaOver::Ignored) {
       Classify(rgba, notBlackRule, [](std::uint8_t channel, std::uint8_t) { return channel; });
     } else {
       const std::uint8_t background = rule_.alphaOver == AlphaOver::White ? 255 : 0;

@@ -1,13 +1,14 @@
 // From 8-bit RGBA rows to rows of one bit a pixel, by the pixel rule: the
 // background composited under the pixel first, then Dotsmith's rule, a
-// luma threshold or dithering. Inverting is left to a later stage.
+// luma threshold or dithering; for a mask, the opacity thresholded or
+// dithered in place of the luma. Inverting is left to a later stage.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "dotpack/options.h"
-#include "dotpack/rows.h"
+#include "picture/rows.h"
 
 namespace dotpack {
 

@@ -10,11 +10,12 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 // The case patterns of the options, long and short, that take a value, each
-// with what its value completes to from $value.
+// with what its value completes to from $value. An optional value is a
+// number, and the word after such an option is an image, as without it.
 std::string ValueCases(const std::vector<OptionWords>& options) {
   std::string cases;
   for (const OptionWords& option : options) {
-    if (!option.takesValue) continue;
+    if (!option.takesValue || option.valueOptional) continue;
     std::string pattern = "--" + option.name;
     if (option.shortName != '\0') pattern += std::string("|-") + option.shortName;
     std::string reply;
@@ -35,7 +36,7 @@ std::string ValueCases(const std::vector<OptionWords>& options) {
 std::string BashCompletionScript(const std::vector<OptionWords>& options) {
   std::vector<std::string> words;
   for (const OptionWords& option : options) {
-    words.push_back("--" + option.name + (option.takesValue ? "=" : ""));
+    words.push_back("--" + option.name + (option.takesValue && !option.valueOptional ? "=" : ""));
     if (option.shortName != '\0') words.push_back(std::string("-") + option.shortName);
   }
   return "# bash completion for dotpack, written by the build from dotpack's own\n"

@@ -1,25 +1,58 @@
 #include "dotpack/conversion.h"
 
+#include <bit>
+
 #include "dotpack/binarizer.h"
+#include "dotpack/colour_chain.h"
 #include "dotpack/layout.h"
 
 namespace dotpack {
+namespace {
 
-void Convert(PictureSource& picture, const PixelRule& rule, Shape shape, Encoder& encoder, BitRowSink* watcher) {
-  LayoutStage layout(shape.layout, shape.bitOrder, picture.Width(), encoder);
-  BitRowFanout finalBits(picture.Width(), rule.invert);
+// Counts the set bits of the final rows (padding bits are 0).
+class SetBitCounter final : public BitRowSink {
+public:
+  void Row(std::span<const std::uint8_t> bits) override {
+    for (const std::uint8_t byte : bits) count += static_cast<unsigned>(std::popcount(byte));
+  }
+  std::uint64_t count = 0;
+};
+
+}  // namespace
+
+Placement Prepare(PictureSource& picture, const Geometry& geometry) {
+  Placement placement = Place({picture.Width(), picture.Height()}, geometry);
+  const Size limit = ShrinkLimit(placement);
+  if (limit != placement.source) picture.ShrinkHint(limit.width, limit.height);
+  return placement;
+}
+
+Outcome Convert(PictureSource& picture, const Placement& placement, const PixelRule& rule, const Geometry& geometry,
+                Shape shape, Encoder& encoder, BitRowSink* watcher) {
+  Outcome outcome;
+  outcome.size = placement.Output();
+  LayoutStage layout(shape.layout, shape.bitOrder, outcome.size.width, encoder);
+  BitRowFanout finalBits(outcome.size.width, rule.invert);
+  SetBitCounter counter;
   finalBits.Add(layout);
+  finalBits.Add(counter);
   if (watcher != nullptr) finalBits.Add(*watcher);
-  encoder.Begin();
-  if (NeedsColour(rule)) {
-    const auto binarizer = MakeBinarizer(rule, picture.Width(), finalBits);
-    picture.SendRgba(*binarizer);
+  if (NeedsColour(rule) || Reshapes(geometry)) {
+    ColourChain chain(rule, geometry, placement, {picture.Width(), picture.Height()});
+    picture.SendRgba(chain);
+    const BitCanvas& bits = chain.Finish();
+    outcome.transparent = chain.SawTransparency();
+    encoder.Begin();
+    for (std::uint32_t y = 0; y < bits.Height(); ++y) finalBits.Row(bits.RowAt(y));
   } else {
     // The reader's own bits are Dotsmith's rule exactly.
+    encoder.Begin();
     picture.SendBits(finalBits);
   }
   layout.Finish();
   encoder.End();
+  outcome.setBits = counter.count;
+  return outcome;
 }
 
 }  // namespace dotpack

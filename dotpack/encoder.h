@@ -10,8 +10,8 @@
 
 #include "dotpack/layout.h"
 #include "dotpack/options.h"
-#include "dotpack/rows.h"
 #include "dotpack/targets.h"
+#include "picture/rows.h"
 
 namespace dotpack {
 

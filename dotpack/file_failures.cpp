@@ -32,6 +32,8 @@ bool HasWildcard(const NativeString& path) {
 }  // namespace
 
 void RaiseOpenFailure(const NativeString& path, platform::ErrorCode code) {
+  if (path == FromAscii("-"))
+    throw dotsmith::EFOpenError(FromAscii("cannot read standard input: ") + SystemWords(code));
   const platform::PathKind kind = platform::KindOfPath(path);
   if (kind == platform::PathKind::Folder) {
     throw dotsmith::EFOpenError(FromAscii("is a folder, not a picture; name the pictures in it, e.g. ") +

@@ -9,7 +9,7 @@
 namespace dotpack {
 
 // An input that cannot be opened: a folder, a pattern that matched
-// nothing, or the system's reason. Raises EFOpenError.
+// nothing, or the system's reason; "-" is standard input. Raises EFOpenError.
 [[noreturn]] void RaiseOpenFailure(const platform::NativeString& path, platform::ErrorCode code);
 
 // An output that cannot be made or written: a folder, a missing folder on

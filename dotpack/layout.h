@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dotpack/options.h"
-#include "dotpack/rows.h"
+#include "picture/rows.h"
 
 namespace dotpack {
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "dotpack/identifier.h"
 #include "dotpack/targets.h"
@@ -17,6 +18,7 @@ namespace {
 enum class Id {
   Threshold,
   AlphaOver,
+  AlphaMask,
   Dither,
   Invert,
   Layout,
@@ -26,6 +28,13 @@ enum class Id {
   Name,
   Header,
   Preview,
+  Quiet,
+  Size,
+  Fit,
+  Align,
+  Background,
+  Rotate,
+  Flip,
   Output,
   For,
   C89,
@@ -34,30 +43,41 @@ enum class Id {
   Count
 };
 
+// Whether an option takes a value; an optional one only after "=".
+enum class Value { None, Required, Optional };
+
 struct LongOption {
   std::string_view name;
   Id id;
-  bool takesValue;
+  Value value;
   char shortName = '\0';   // none
   bool takesPath = false;  // a file or folder, for the shell's completion
 };
 
-constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Threshold, true},
-                                                         {"alpha-over", Id::AlphaOver, true},
-                                                         {"dither", Id::Dither, true},
-                                                         {"invert", Id::Invert, false},
-                                                         {"layout", Id::Layout, true},
-                                                         {"bit-order", Id::BitOrder, true},
-                                                         {"format", Id::Format, true},
-                                                         {"storage", Id::Storage, true},
-                                                         {"name", Id::Name, true},
-                                                         {"header", Id::Header, false},
-                                                         {"preview", Id::Preview, false},
-                                                         {"output", Id::Output, true, 'o', true},
-                                                         {"for", Id::For, true},
-                                                         {"c89", Id::C89, false},
-                                                         {"help", Id::Help, false, 'h'},
-                                                         {"version", Id::Version, false}});
+constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Threshold, Value::Required},
+                                                         {"alpha-over", Id::AlphaOver, Value::Required},
+                                                         {"alpha-mask", Id::AlphaMask, Value::Optional},
+                                                         {"dither", Id::Dither, Value::Required},
+                                                         {"invert", Id::Invert, Value::None},
+                                                         {"size", Id::Size, Value::Required},
+                                                         {"fit", Id::Fit, Value::Required},
+                                                         {"align", Id::Align, Value::Required},
+                                                         {"background", Id::Background, Value::Required},
+                                                         {"rotate", Id::Rotate, Value::Required},
+                                                         {"flip", Id::Flip, Value::Required},
+                                                         {"layout", Id::Layout, Value::Required},
+                                                         {"bit-order", Id::BitOrder, Value::Required},
+                                                         {"format", Id::Format, Value::Required},
+                                                         {"storage", Id::Storage, Value::Required},
+                                                         {"name", Id::Name, Value::Required},
+                                                         {"header", Id::Header, Value::None},
+                                                         {"preview", Id::Preview, Value::None},
+                                                         {"quiet", Id::Quiet, Value::None},
+                                                         {"output", Id::Output, Value::Required, 'o', true},
+                                                         {"for", Id::For, Value::Required},
+                                                         {"c89", Id::C89, Value::None},
+                                                         {"help", Id::Help, Value::None, 'h'},
+                                                         {"version", Id::Version, Value::None}});
 
 // The aliases are the words of other converters and of the libraries' own
 // documentation: image2cpp's and LCD Assistant's horizontal and vertical
@@ -90,6 +110,60 @@ constexpr auto kFormatChoices = std::to_array<Choice<Format>>({{"c", Format::C},
                                                                {"binary", Format::Bin, kAlias}});
 constexpr auto kStorageChoices = std::to_array<Choice<Storage>>(
     {{"plain", Storage::Plain}, {"const", Storage::Const}, {"progmem", Storage::Progmem}});
+// "fill" and "original" are the names other converters and CSS give two of them.
+constexpr auto kFitChoices = std::to_array<Choice<Fit>>({{"contain", Fit::Contain},
+                                                         {"cover", Fit::Cover},
+                                                         {"stretch", Fit::Stretch},
+                                                         {"none", Fit::None},
+                                                         {"fill", Fit::Stretch},
+                                                         {"original", Fit::None}});
+// The compass names are ImageMagick's gravities.
+constexpr auto kAlignChoices = std::to_array<Choice<Alignment>>({{"center", {0, 0}},
+                                                                 {"centre", {0, 0}},
+                                                                 {"top", {0, -1}},
+                                                                 {"bottom", {0, 1}},
+                                                                 {"left", {-1, 0}},
+                                                                 {"right", {1, 0}},
+                                                                 {"top-left", {-1, -1}},
+                                                                 {"top-right", {1, -1}},
+                                                                 {"bottom-left", {-1, 1}},
+                                                                 {"bottom-right", {1, 1}},
+                                                                 {"north", {0, -1}},
+                                                                 {"south", {0, 1}},
+                                                                 {"west", {-1, 0}},
+                                                                 {"east", {1, 0}},
+                                                                 {"northwest", {-1, -1}},
+                                                                 {"northeast", {1, -1}},
+                                                                 {"southwest", {-1, 1}},
+                                                                 {"southeast", {1, 1}}});
+constexpr auto kBackgroundChoices =
+    std::to_array<Choice<Background>>({{"black", Background::Black}, {"white", Background::White}});
+constexpr auto kRotationChoices = std::to_array<Choice<Rotation>>(
+    {{"0", Rotation::None}, {"90", Rotation::Quarter}, {"180", Rotation::Half}, {"270", Rotation::ThreeQuarters}});
+constexpr auto kFlipChoices =
+    std::to_array<Choice<Flip>>({{"horizontal", Flip::Horizontal}, {"vertical", Flip::Vertical}});
+
+// A whole number from `lowest` to `highest`, all of `text`.
+std::optional<std::uint32_t> WholeNumber(std::string_view text, std::uint32_t lowest, std::uint32_t highest) {
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || number < lowest || number > highest) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+constexpr std::uint32_t kLargestSide = 65535;  // as large as a PNG file that Dotsmith reads
+
+// "WxH" (or "WXH"), each from 1 to kLargestSide.
+std::optional<Size> ParseSize(std::string_view text) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = WholeNumber(text.substr(0, x), 1, kLargestSide);
+  const auto height = WholeNumber(text.substr(x + 1), 1, kLargestSide);
+  if (!width || !height) return std::nullopt;
+  return Size{*width, *height};
+}
 
 // The text as ASCII; characters beyond it become '?' so that they match nothing.
 template <class Char>
@@ -166,7 +240,7 @@ public:
       const View argument = arguments[i];
       std::optional<UsageError> error;
       if (!optionsEnded && habits_.slashQuestionMarkAsksForHelp && argument == View(kSlashQuestionMark.data(), 2)) {
-        error = Apply(Id::Help, {});
+        error = Apply(Id::Help, std::nullopt);
       } else if (optionsEnded || argument.size() < 2 || argument.front() != Char('-')) {
         result_.options.inputs.emplace_back(argument);
       } else if (argument == View(kEnd.data(), kEnd.size())) {
@@ -198,11 +272,12 @@ private:
     if (const auto* error = std::get_if<UsageError>(&found)) return *error;
     const LongOption& option = *std::get<const LongOption*>(found);
     const std::string written = "--" + std::string(option.name);
-    if (!option.takesValue) {
+    if (option.value == Value::None) {
       if (equals != View::npos) return UsageError{"option '" + written + "' doesn't allow an argument"};
-      return Apply(option.id, {});
+      return Apply(option.id, std::nullopt);
     }
     if (equals != View::npos) return Apply(option.id, body.substr(equals + 1));
+    if (option.value == Value::Optional) return Apply(option.id, std::nullopt);
     if (i + 1 >= arguments.size()) return UsageError{"option '" + written + "' requires an argument"};
     return Apply(option.id, arguments[++i]);
   }
@@ -214,11 +289,12 @@ private:
       const std::string letter = Narrow(argument.substr(at, 1));
       const LongOption* option = FindShort(letter.front());
       if (option == nullptr) return UsageError{"invalid option -- '" + letter + "'"};
-      if (!option->takesValue) {
-        if (auto error = Apply(option->id, {})) return error;
+      if (option->value == Value::None) {
+        if (auto error = Apply(option->id, std::nullopt)) return error;
         continue;
       }
       if (at + 1 < argument.size()) return Apply(option->id, argument.substr(at + 1));
+      if (option->value == Value::Optional) return Apply(option->id, std::nullopt);
       if (i + 1 >= arguments.size()) return UsageError{"option requires an argument -- '" + letter + "'"};
       return Apply(option->id, arguments[++i]);
     }
@@ -229,21 +305,46 @@ private:
     return c == Char('/') || habits_.folderDelimiters.find(c) != String::npos;
   }
 
-  std::optional<UsageError> Apply(Id id, View value) {
+  // `value` is empty for an option that takes none, and for an optional value not given.
+  std::optional<UsageError> Apply(Id id, std::optional<View> value) {
     given_.set(static_cast<std::size_t>(id));
     Options<Char>& o = result_.options;
-    const std::string text = Narrow(value);
+    const std::string text = value ? Narrow(*value) : std::string();
     switch (id) {
       case Id::Threshold: {
-        int level = -1;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
-        if (error != std::errc() || end != text.data() + text.size() || text.empty() || level < 0 || level > 255)
-          return Invalid("threshold", text, "a whole number from 0 to 255");
-        o.rule.threshold = level;
+        const auto level = WholeNumber(text, 0, 255);
+        if (!level) return Invalid("threshold", text, "a whole number from 0 to 255");
+        o.rule.threshold = static_cast<int>(*level);
         return std::nullopt;
       }
       case Id::AlphaOver:
         return Pick(kAlphaChoices, "alpha-over", text, o.rule.alphaOver);
+      case Id::AlphaMask: {
+        const auto level = value ? WholeNumber(text, 0, 255) : std::optional<std::uint32_t>(kMiddleLuma);
+        if (!level) return Invalid("alpha-mask", text, "a whole number from 0 to 255");
+        o.rule.alphaOver = AlphaOver::Mask;
+        o.rule.maskLevel = static_cast<int>(*level);
+        return std::nullopt;
+      }
+      case Id::Size: {
+        const auto size = ParseSize(text);
+        if (!size) return Invalid("size", text, "WIDTHxHEIGHT, each from 1 to 65535");
+        o.geometry.size = size;
+        return std::nullopt;
+      }
+      case Id::Fit:
+        return Pick(kFitChoices, "fit", text, o.geometry.fit);
+      case Id::Align:
+        return Pick(kAlignChoices, "align", text, o.geometry.align);
+      case Id::Background:
+        return Pick(kBackgroundChoices, "background", text, o.geometry.background);
+      case Id::Rotate:
+        return Pick(kRotationChoices, "rotate", text, o.geometry.rotation);
+      case Id::Flip:
+        return Pick(kFlipChoices, "flip", text, o.geometry.flip);
+      case Id::Quiet:
+        o.quiet = true;
+        return std::nullopt;
       case Id::Dither:
         return Pick(kDitherChoices, "dither", text, o.rule.dither);
       case Id::Invert:
@@ -270,9 +371,11 @@ private:
         o.preview = true;
         return std::nullopt;
       case Id::Output:
-        if (value.empty()) return Invalid("output", text, "a file name, a folder, or '-' for standard output");
-        o.output = String(value);
-        o.outputIsFolder = EndsAFolderName(value.back()) || (habits_.isFolder && habits_.isFolder(*o.output));
+        if (!value || value->empty()) {
+          return Invalid("output", text, "a file name, a folder, or '-' for standard output");
+        }
+        o.output = String(*value);
+        o.outputIsFolder = EndsAFolderName(value->back()) || (habits_.isFolder && habits_.isFolder(*o.output));
         return std::nullopt;
       case Id::For: {
         Target target{};
@@ -339,6 +442,20 @@ private:
       return UsageError{"--name needs --format c or xbm"};
     }
     if (o.preview && o.ToStandardOutput()) return UsageError{"--preview and -o - would both use standard output"};
+    constexpr auto kNeedSize = std::to_array<std::pair<Id, std::string_view>>(
+        {{Id::Fit, "--fit"}, {Id::Align, "--align"}, {Id::Background, "--background"}});
+    for (const auto& [id, option] : kNeedSize) {
+      if (Given(id) && !o.geometry.size) return UsageError{std::string(option) + " needs --size"};
+    }
+    if (Given(Id::Align) && o.geometry.fit == Fit::Stretch) {
+      return UsageError{"--align needs --fit contain, cover or none: stretch fills the size"};
+    }
+    if (Given(Id::Background) && (o.geometry.fit == Fit::Stretch || o.geometry.fit == Fit::Cover)) {
+      return UsageError{"--background needs --fit contain or none: the picture covers the whole size"};
+    }
+    if (Given(Id::Threshold) && o.rule.alphaOver == AlphaOver::Mask) {
+      return UsageError{"--threshold and --alpha-mask both set the level: give the opacity's as --alpha-mask=N"};
+    }
     return std::nullopt;
   }
 
@@ -363,8 +480,9 @@ template std::variant<ParsedCommandLine<wchar_t>, UsageError> ParseCommandLine(c
 std::vector<OptionWords> CommandLineWords() {
   std::vector<OptionWords> table;
   for (const LongOption& option : kLongOptions) {
-    OptionWords words{std::string(option.name), option.shortName, option.takesValue, option.takesPath};
-    if (option.takesValue) {
+    OptionWords words{std::string(option.name), option.shortName, option.value != Value::None,
+                      option.value == Value::Optional, option.takesPath};
+    if (words.takesValue) {
       // An empty value abbreviates every word of a list: the parser itself names them.
       const auto parsed = ParseCommandLine<char>({"--" + words.name + "=", "a"});
       if (const auto* error = std::get_if<UsageError>(&parsed)) words.values = error->possibilities;

@@ -4,49 +4,56 @@
 
 #include "core/exceptions.h"
 #include "core/reader_failures.h"
-#include "dotpack/file_failures.h"
-#include "dotpack/file_signatures.h"
+#include "formats/detect.h"
+#include "png/pixels/bit_image.h"
 #include "png/rgba_rows.h"
 #include "png/stream/fault.h"
 
 namespace dotpack {
 namespace {
 
-platform::InputFile OpenForReading(const platform::NativeString& path) {
-  platform::ErrorCode error = 0;
-  std::optional<platform::InputFile> file = platform::InputFile::Open(path, error);
-  if (!file) RaiseOpenFailure(path, error);
-  return std::move(*file);
-}
-
-// A file that does not begin with the PNG signature, named for what it is where its first bytes tell.
-[[noreturn]] void RaiseNotAPng(const dotsmith::ReaderFailure& failure, platform::InputFile& file) {
-  std::array<std::uint8_t, kSignatureBytes> first{};
-  if (file.Seek(0)) {
-    const std::size_t read = file.Read(first);
-    if (const auto sentence = NotAPngSentence(std::span(first).first(read))) {
-      throw dotsmith::ReaderFailure(failure.ClassName(), platform::FromAscii(*sentence));
-    }
-  }
-  throw failure;
-}
-
 // The reader's faults in words for people.
 template <class Read>
-auto Translated(Read read, platform::InputFile& file) {
+auto Translated(Read read) {
   try {
     return read();
   } catch (const dotsmith::png::Fault& fault) {
+    throw dotsmith::PlainFailureOf(fault);
+  }
+}
+
+// Whether the file's signature had its line ends changed on the way.
+bool ChangedInTransfer(dotsmith::png::ByteSource& source) {
+  std::array<std::uint8_t, formats::kPngSignatureBytes> first{};
+  if (!source.Seek(0)) return false;
+  const std::size_t read = source.Read(first);
+  return formats::PngSignatureChangedInTransfer(std::span(first).first(read));
+}
+
+// The reader up to the image data; a signature a transfer in text mode
+// changed is named for what happened to it, which the reader cannot tell.
+dotsmith::png::PngReader Opened(dotsmith::png::ByteSource& source) {
+  try {
+    return dotsmith::png::PngReader(source, platform::CanReserveAddressSpace);
+  } catch (const dotsmith::png::Fault& fault) {
     const dotsmith::ReaderFailure failure = dotsmith::PlainFailureOf(fault);
-    if (fault.kind == dotsmith::png::FaultKind::InvalidFileHeader) RaiseNotAPng(failure, file);
+    if (fault.kind == dotsmith::png::FaultKind::InvalidFileHeader && ChangedInTransfer(source)) {
+      throw dotsmith::ReaderFailure(
+          failure.ClassName(),
+          platform::FromAscii("damaged PNG file: the line ends in its signature were changed, as a transfer in text "
+                              "mode changes them; copy it again in binary mode"));
+    }
     throw failure;
   }
 }
 
+// The reader's rows to dotpack's sink, which decides whether they may start again.
 class RowForwarder final : public dotsmith::png::RgbaRowSink {
 public:
   explicit RowForwarder(dotpack::RgbaRowSink& sink) : sink_(sink) {}
   void Row(std::uint32_t /*y*/, std::span<const std::uint8_t> rgba) override { sink_.Row(rgba); }
+  [[nodiscard]] bool CanStartAgain() const override { return sink_.CanStartAgain(); }
+  void StartAgain() override { sink_.StartAgain(); }
 
 private:
   dotpack::RgbaRowSink& sink_;
@@ -54,22 +61,22 @@ private:
 
 }  // namespace
 
-PngPicture::PngPicture(const platform::NativeString& path)
-    : file_(OpenForReading(path)),
-      source_(file_),
-      decoded_(Translated(
-          [this] { return dotsmith::png::ReadPngWithReplay(source_, platform::CanReserveAddressSpace); }, file_)) {}
+PngPicture::PngPicture(std::unique_ptr<dotsmith::png::ByteSource> source)
+    : source_(std::move(source)), reader_(Opened(*source_)) {}
 
 void PngPicture::SendBits(BitRowSink& sink) {
-  for (std::uint32_t y = 0; y < Height(); ++y) sink.Row(decoded_.bits.Row(y));
+  const dotsmith::png::BitImage bits = Translated([this] { return reader_.ReadBits(); });
+  for (std::uint32_t y = 0; y < bits.Height(); ++y) sink.Row(bits.Row(y));
 }
 
 void PngPicture::SendRgba(RgbaRowSink& sink) {
   RowForwarder forwarder(sink);
-  // Only a file that cannot go back (a pipe) refuses a second reading.
-  if (!Translated([&] { return dotsmith::png::ReplayRgbaRows(source_, decoded_.replay, forwarder); }, file_)) {
-    throw dotsmith::EStreamError(
-        platform::FromAscii("cannot read it a second time for its colours, as the colour options need; give a file"));
+  // Only an interlaced image in a file that cannot go back (a pipe) refuses:
+  // its rows are gathered from its passes once the file has been read.
+  if (!Translated([&] { return reader_.ReadRgba(forwarder); })) {
+    throw dotsmith::EStreamError(platform::FromAscii(
+        "cannot read this interlaced picture a second time for its colours, as the colour options need; give it as "
+        "a file"));
   }
 }
 

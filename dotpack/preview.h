@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "dotpack/rows.h"
+#include "picture/rows.h"
 
 namespace dotpack {
 

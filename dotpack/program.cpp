@@ -1,6 +1,7 @@
 #include "dotpack/program.h"
 
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 
@@ -11,13 +12,15 @@
 #include "dotpack/file_failures.h"
 #include "dotpack/help_text.h"
 #include "dotpack/identifier.h"
+#include "dotpack/open_picture.h"
 #include "dotpack/options.h"
 #include "dotpack/output_files.h"
 #include "dotpack/paths.h"
-#include "dotpack/png_picture.h"
 #include "dotpack/preview.h"
 #include "dotpack/run_outputs.h"
 #include "dotpack/targets.h"
+#include "dotpack/warnings.h"
+#include "picture/picture_failure.h"
 
 #ifndef DOTPACK_VERSION
 #error "DOTPACK_VERSION must be defined by the build"
@@ -59,14 +62,23 @@ void ReportOutOfMemory(const NativeString& input) {
   ReportFailure(input, failure.ClassName(), failure.Message());
 }
 
+// "dotpack: FILE: " and the text, a line of its own.
+void Report(const NativeString& input, std::string_view text) {
+  WriteError(platform::FromAscii("dotpack: ") + input + platform::FromAscii(": ") + platform::FromAscii(text) +
+             platform::FromAscii("\n"));
+}
+
 class Converter {
 public:
   explicit Converter(const Settings& settings) : settings_(settings) {}
 
   void ConvertOne(const NativeString& input) {
-    PngPicture picture(input);
+    const std::unique_ptr<PictureSource> opened = OpenPicture(input);
+    PictureSource& picture = *opened;
+    const Placement placement = Prepare(picture, settings_.geometry);
+    const Size size = placement.Output();
     const InputOutputs outputs = OutputsOf(settings_, input);
-    ArrayDescription array = Describe(settings_, outputs.arrayName, picture.Width(), picture.Height());
+    ArrayDescription array = Describe(settings_, outputs.arrayName, size.width, size.height);
     if (!outputs.header) array.header.clear();
     if (const auto problem = TooLargeFor(DescriptorOf(array), array.width, array.height)) {
       throw EImageTooLarge(platform::FromAscii(*problem));
@@ -76,7 +88,7 @@ public:
     if (settings_.preview) {
       if (settings_.inputs.size() > 1) WriteConsole(input + platform::FromAscii(":\n"));
       preview = std::make_unique<PreviewStage<platform::NativeChar>>(
-          picture.Width(), [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
+          size.width, [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
     }
     const Shape shape{settings_.layout, settings_.bitOrder};
 
@@ -92,10 +104,15 @@ public:
       header->Write(HeaderText(array));
     }
     const auto encoder = MakeEncoder(settings_.format, array, *sink);
-    Convert(picture, settings_.rule, shape, *encoder, preview.get());
+    const Outcome outcome =
+        Convert(picture, placement, settings_.rule, settings_.geometry, shape, *encoder, preview.get());
     if (preview) preview->Finish();
     if (output) output->Commit();
     if (header) header->Commit();
+    if (settings_.quiet) return;
+    for (const std::string& warning : Warnings(outcome, settings_.rule, settings_.geometry)) {
+      Report(input, "warning: " + warning);
+    }
   }
 
   void Finish() { standardOutput_.Flush(); }
@@ -114,6 +131,9 @@ int ConvertAll(const Settings& settings) {
     } catch (const dotsmith::Exception& failure) {
       ReportFailure(input, failure.ClassName(), failure.Message());
       status = 1;
+    } catch (const PictureFailure& failure) {
+      Report(input, failure.what());
+      status = 1;
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory(input);
       status = 1;
@@ -128,6 +148,11 @@ int ConvertAll(const Settings& settings) {
   return status;
 }
 
+int UsageFailure(const std::string& message) {
+  WriteError(platform::FromAscii("dotpack: " + message + "\nTry 'dotpack --help' for more information.\n"));
+  return 2;
+}
+
 }  // namespace
 
 int RunDotpack(const std::vector<NativeString>& arguments) {
@@ -136,10 +161,7 @@ int RunDotpack(const std::vector<NativeString>& arguments) {
   habits.slashQuestionMarkAsksForHelp = platform::kSlashQuestionMarkAsksForHelp;
   habits.isFolder = [](const NativeString& path) { return platform::KindOfPath(path) == platform::PathKind::Folder; };
   const auto parsed = ParseCommandLine(arguments, habits);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    WriteError(platform::FromAscii("dotpack: " + error->message + "\nTry 'dotpack --help' for more information.\n"));
-    return 2;
-  }
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const auto& commandLine = std::get<ParsedCommandLine<platform::NativeChar>>(parsed);
   try {
     switch (commandLine.request) {
@@ -160,6 +182,7 @@ int RunDotpack(const std::vector<NativeString>& arguments) {
     WriteError(*clash);
     return 2;
   }
+  if (const auto conflict = StandardInputConflict(commandLine.options)) return UsageFailure(*conflict);
   return ConvertAll(commandLine.options);
 }
 

@@ -1,11 +1,15 @@
 #include "dotpack/run_outputs.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_names.h"
 #include "dotpack/encoder.h"
 #include "dotpack/identifier.h"
+#include "dotpack/input_source.h"
 #include "dotpack/paths.h"
 
 namespace dotpack {
@@ -14,6 +18,9 @@ namespace {
 using platform::FromAscii;
 using platform::NativeString;
 using platform::NativeStringView;
+
+// Standard input has no name to give the array or the output file.
+constexpr std::string_view kStandardInputArray = "image";
 
 // One thing an input writes: a file or an array of the one stream.
 struct Product {
@@ -35,22 +42,38 @@ NativeString ClashMessage(const Product& first, const Product& second) {
 InputOutputs OutputsOf(const Settings& settings, const NativeString& input) {
   const NativeStringView delimiters = platform::PathDelimiters();
   InputOutputs outputs;
+  const bool fromStandardInput = IsStandardInput(input);
   outputs.arrayName =
-      settings.name
-          ? *settings.name
+      settings.name ? *settings.name
+      : fromStandardInput
+          ? std::string(kStandardInputArray)
           : IdentifierFromFileName<platform::NativeChar>(dotsmith::ArrayName<platform::NativeChar>(input, delimiters));
-  if (settings.ToStandardOutput()) return outputs;
+  // Standard input goes to standard output unless -o names a file or a folder.
+  if (settings.ToStandardOutput() || (fromStandardInput && !settings.output)) return outputs;
   const NativeString extension = FromAscii(ExtensionOf(settings.format));
   if (!settings.output) {
     outputs.file = dotsmith::ReplaceExtension<platform::NativeChar>(input, extension, delimiters);
   } else if (settings.outputIsFolder) {
-    outputs.file = InFolder(*settings.output, dotsmith::ReplaceExtension<platform::NativeChar>(NameOf(input), extension,
-                                                                                               FolderDelimiters()));
+    // In the folder, standard input's file is named after its array.
+    const NativeString name = fromStandardInput ? FromAscii(kStandardInputArray) + extension
+                                                : dotsmith::ReplaceExtension<platform::NativeChar>(
+                                                      NameOf(input), extension, FolderDelimiters());
+    outputs.file = InFolder(*settings.output, name);
   } else {
     outputs.file = *settings.output;
   }
   if (settings.header) outputs.header = FolderOf(*outputs.file) + FromAscii(outputs.arrayName + ".h");
   return outputs;
+}
+
+std::optional<std::string> StandardInputConflict(const Settings& settings) {
+  const bool readsStandardInput = std::any_of(settings.inputs.begin(), settings.inputs.end(), IsStandardInput);
+  if (!readsStandardInput || settings.output) return std::nullopt;
+  if (settings.header) return "--header needs an output file for standard input; name one with -o FILE";
+  if (settings.preview) {
+    return "--preview and the array from standard input would both use standard output; name a file with -o FILE";
+  }
+  return std::nullopt;
 }
 
 std::optional<NativeString> FindClash(const Settings& settings) {

@@ -100,6 +100,9 @@ struct WriteResult {
 class InputFile {
 public:
   static std::optional<InputFile> Open(const NativeString& path, ErrorCode& error);
+  // Standard input through a handle of its own (a duplicate, closed with the
+  // object); nullopt, with the error, when the process has none.
+  static std::optional<InputFile> StandardInput(ErrorCode& error);
 
   // Reads up to buffer.size() bytes; fewer only at the end of the file.
   // A read error counts as the end of the file.

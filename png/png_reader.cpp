@@ -36,17 +36,90 @@ bool IsHandledCritical(std::uint32_t type) {
   return type == kIHDR || type == kPLTE || type == kIDAT || type == kIEND;
 }
 
-class Reader {
+// A sink that only lets the image data be read to where its rows end: the
+// failures an interlaced image's data holds come before any RGBA row.
+class RowsPassedOver final : public UnfilteredRowSink {
 public:
-  Reader(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize)
-      : input_(source), canObtain_(canObtain), windowSize_(windowSize) {}
+  void Row(const Pass& /*pass*/, std::uint32_t /*rowInPass*/, std::span<const std::uint8_t> /*row*/) override {}
+  [[nodiscard]] bool CanStartAgain() const override { return true; }
+};
 
-  DecodedPng Read() {
+// What the pixels of `type` take from the chunks that may follow the image data.
+bool LateChunksChangeColours(ColourType type, const ImageColours& decoded, const ImageColours& final) {
+  switch (type) {
+    case ColourType::Indexed:
+      return decoded.paletteRgb != final.paletteRgb || decoded.paletteAlpha != final.paletteAlpha;
+    case ColourType::Grey:
+    case ColourType::Truecolour:
+      return decoded.transparentSamples != final.transparentSamples;
+    case ColourType::GreyAlpha:
+    case ColourType::TruecolourAlpha:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+class PngReader::Reader {
+public:
+  // `allocateAtHeader`: the bit image is had when IHDR is read (ReadPng);
+  // else there it is only asked whether it could be.
+  Reader(ByteSource& source, MemoryCheck canObtain, std::size_t stride, bool allocateAtHeader)
+      : source_(source), input_(source), canObtain_(canObtain), stride_(stride), allocateAtHeader_(allocateAtHeader) {
     std::array<std::uint8_t, 8> signature{};
     if (input_.Read(signature) != signature.size() || signature != kSignature) {
       Fail(FaultKind::InvalidFileHeader);
     }
-    for (bool first = true;; first = false) {
+    const std::optional<std::uint32_t> firstLength = ReadUpToImageData(true);
+    if (!firstLength) Fail(FaultKind::NoImageData);
+    firstLength_ = *firstLength;
+  }
+
+  [[nodiscard]] const ImageHeader& Header() const noexcept { return *header_; }
+
+  DecodedPng ReadBits() {
+    if (!allocateAtHeader_ && !image_.Allocate(header_->width, header_->height)) {
+      Fail(FaultKind::PixelStoreOutOfMemory);
+    }
+    BeginImageData();
+    DecodeBitsFromHere();
+    ReadToEnd();
+    if (static_cast<ColourType>(header_->colourType) == ColourType::Indexed && palette_ != decodedPalette_) {
+      DecodeWithLatePalette();
+    }
+    return {std::move(image_), {start_, colours_}};
+  }
+
+  bool ReadRgba(RgbaRowSink& sink) {
+    BeginImageData();
+    if (header_->interlaced) {
+      // Its rows come pass by pass: they are gathered from the file once it has been read.
+      RowsPassedOver passedOver;
+      DecodeFromHere(passedOver);
+      ReadToEnd();
+      return ReplayRgbaRows(source_, {start_, colours_}, sink, kRgbaBandBytes, stride_);
+    }
+    const ImageColours decodedWith = colours_;
+    {
+      PlainRgbaRows rows(decodedWith, sink);
+      DecodeFromHere(rows);
+    }
+    ReadToEnd();
+    const auto type = static_cast<ColourType>(header_->colourType);
+    if (LateChunksChangeColours(type, decodedWith, colours_) && sink.CanStartAgain() && input_.Seek(start_.offset)) {
+      sink.StartAgain();
+      PlainRgbaRows rows(colours_, sink);
+      DecodeFromHere(rows);
+    }
+    return true;
+  }
+
+private:
+  // Reads chunks until an IDAT chunk whose data is to be decoded (its length
+  // and type read: its length is returned), or through IEND (none).
+  std::optional<std::uint32_t> ReadUpToImageData(bool first) {
+    for (;; first = false) {
       std::array<std::uint8_t, 8> head{};
       if (input_.Read(head) != head.size()) Fail(FaultKind::UnexpectedEnd);
       const std::uint32_t length = BigEndian32(head.data());
@@ -63,21 +136,18 @@ public:
       if (IsCritical(type) && !IsHandledCritical(type)) {
         Fail(FaultKind::UnknownCriticalChunk);
       }
-      if (type == kIDAT) {
-        DecodeImage(length);
-        continue;
-      }
+      if (type == kIDAT) return length;
       ReadChunk(type, length);
-      if (type == kIEND) break;
+      if (type == kIEND) return std::nullopt;
     }
-    if (!decoded_) Fail(FaultKind::NoImageData);
-    if (static_cast<ColourType>(header_->colourType) == ColourType::Indexed && palette_ != decodedPalette_) {
-      DecodeWithLatePalette();
-    }
-    return {std::move(image_), {start_, colours_}};
   }
 
-private:
+  // The chunks after the image data, through IEND.
+  void ReadToEnd() {
+    decoded_ = true;
+    (void)ReadUpToImageData(false);
+  }
+
   // Reads a whole chunk and tests its check value, keeping its first bytes.
   void ReadChunk(std::uint32_t type, std::uint32_t length) {
     // The chunk's data must be obtainable as one block (with one spare byte),
@@ -126,7 +196,10 @@ private:
     if (!IsDecodable(header.colourType, header.bitDepth)) Fail(FaultKind::InvalidIhdr);
     header.interlaced = interlace == 1;
     if (header_) return;  // a repeated header is tested like the first but changes nothing
-    if (!image_.Allocate(header.width, header.height)) Fail(FaultKind::PixelStoreOutOfMemory);
+    if (allocateAtHeader_ ? !image_.Allocate(header.width, header.height)
+                          : !canObtain_((std::uint64_t{header.width} + 7) / 8 * header.height)) {
+      Fail(FaultKind::PixelStoreOutOfMemory);
+    }
     header_ = header;
   }
 
@@ -169,14 +242,13 @@ private:
     if (gamma != 0) gamma_ = GammaTable::ForGamma(gamma);
   }
 
-  void DecodeImage(std::uint32_t length) {
-    start_ = {input_.Position(), length};
+  // The first IDAT chunk's length and type have just been read.
+  void BeginImageData() {
+    start_ = {input_.Position(), firstLength_};
     // Grey and truecolour samples take the gamma table in force now.
     colours_.header = *header_;
     colours_.samples = gamma_;
     decodedPalette_ = palette_;
-    DecodeFromHere();
-    decoded_ = true;
   }
 
   // The pixels take the palette that the whole file leaves, also one read
@@ -188,21 +260,28 @@ private:
       // Passes only set bits.
       for (std::uint32_t y = 0; y < image_.Height(); ++y) std::ranges::fill(image_.Row(y), std::uint8_t{0});
     }
-    DecodeFromHere();
+    DecodeBitsFromHere();
   }
 
   // Decodes the image data that begins at the input's position into the bit
   // image, with the sample gamma of the first IDAT and the palette in force now.
-  void DecodeFromHere() {
+  void DecodeBitsFromHere() {
     const RowReducer reducer(*header_, colours_.samples, palette_);
     BitRowPlacer placer(reducer, image_);
-    IdatStream stream(input_, start_.firstLength);
-    DecodeImageData(stream, *header_, windowSize_, placer);
+    DecodeFromHere(placer);
   }
 
+  void DecodeFromHere(UnfilteredRowSink& sink) {
+    IdatStream stream(input_, start_.firstLength);
+    DecodeImageData(stream, *header_, stride_, sink);
+  }
+
+  ByteSource& source_;
   BufferedInput input_;
   MemoryCheck canObtain_;
-  std::size_t windowSize_;
+  std::size_t stride_;
+  bool allocateAtHeader_;
+  std::uint32_t firstLength_ = 0;
   std::vector<std::uint8_t> kept_;
   // Only chunks longer than their kept bytes use it: small files never touch its pages.
   UninitialisedBuffer<std::uint8_t> scratch_{16384};
@@ -216,14 +295,29 @@ private:
   bool decoded_ = false;
 };
 
-}  // namespace
-
-BitImage ReadPng(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize) {
-  return Reader(source, canObtain, windowSize).Read().bits;
+BitImage ReadPng(ByteSource& source, MemoryCheck canObtain, std::size_t stride) {
+  return PngReader::Reader(source, canObtain, stride, true).ReadBits().bits;
 }
 
-DecodedPng ReadPngWithReplay(ByteSource& source, MemoryCheck canObtain, std::size_t windowSize) {
-  return Reader(source, canObtain, windowSize).Read();
+DecodedPng ReadPngWithReplay(ByteSource& source, MemoryCheck canObtain, std::size_t stride) {
+  return PngReader::Reader(source, canObtain, stride, true).ReadBits();
+}
+
+PngReader::PngReader(ByteSource& source, MemoryCheck canObtain, std::size_t stride)
+    : reader_(std::make_unique<Reader>(source, canObtain, stride, false)) {}
+
+PngReader::~PngReader() = default;
+
+const ImageHeader& PngReader::Header() const noexcept {
+  return reader_->Header();
+}
+
+BitImage PngReader::ReadBits() {
+  return reader_->ReadBits().bits;
+}
+
+bool PngReader::ReadRgba(RgbaRowSink& sink) {
+  return reader_->ReadRgba(sink);
 }
 
 }  // namespace dotsmith::png

@@ -13,23 +13,6 @@
 namespace dotsmith::png {
 namespace {
 
-// A plain image: each row handed on as soon as it is decoded.
-class RowsInOrder final : public UnfilteredRowSink {
-public:
-  RowsInOrder(const RgbaExpander& expander, std::uint32_t width, RgbaRowSink& sink)
-      : expander_(expander), rgba_(std::size_t{4} * width), sink_(sink) {}
-
-  void Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) override {
-    expander_.Expand(row, pass.width, rgba_.span());
-    sink_.Row(rowInPass, rgba_.span());
-  }
-
-private:
-  const RgbaExpander& expander_;
-  UninitialisedBuffer<std::uint8_t> rgba_;
-  RgbaRowSink& sink_;
-};
-
 // The first row j of `pass` whose image row y0 + j * dy is y or below it (its height when none).
 std::uint32_t FirstPassRowAtOrBelow(const Pass& pass, std::uint32_t y) noexcept {
   const std::uint32_t j = y <= pass.y0 ? 0 : (y - pass.y0 + pass.dy - 1) / pass.dy;
@@ -59,8 +42,16 @@ void PlacePassRow(const Pass& pass, std::span<const std::uint8_t> row, unsigned 
 
 }  // namespace
 
+PlainRgbaRows::PlainRgbaRows(const ImageColours& colours, RgbaRowSink& sink)
+    : expander_(colours), rgba_(std::size_t{4} * colours.header.width), sink_(sink) {}
+
+void PlainRgbaRows::Row(const Pass& pass, std::uint32_t rowInPass, std::span<const std::uint8_t> row) {
+  expander_.Expand(row, pass.width, rgba_.span());
+  sink_.Row(rowInPass, rgba_.span());
+}
+
 bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSink& sink, std::size_t bandBytes,
-                    std::size_t windowSize) {
+                    std::size_t stride) {
   const ImageHeader& header = replay.colours.header;
   if (header.width == 0) {
     // No pixels: nothing to read again.
@@ -71,13 +62,13 @@ bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSi
   const RgbaExpander expander(replay.colours);
   if (!header.interlaced) {
     BufferedInput input(source);
-    RowsInOrder rows(expander, header.width, sink);
-    return DecodeImageDataAgain(input, replay.start, header, windowSize, rows);
+    PlainRgbaRows rows(replay.colours, sink);
+    return DecodeImageDataAgain(input, replay.start, header, stride, rows);
   }
   // An interlaced image: bands of rows, their pixels kept as stored, each
   // gathered from all passes at once.
   if (!source.Seek(replay.start.offset)) return false;
-  PassReaders readers(source, replay.start, header, windowSize);
+  PassReaders readers(source, replay.start, header, stride);
   const std::vector<Pass> passes = PassesOf(header.width, header.height, true);
   const unsigned bitsPerPixel = BitsPerPixel(header);
   // A row as stored: at most 8 bytes a pixel of at most 65535.

@@ -41,6 +41,15 @@ std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& er
   return InputFile(std::move(file));
 }
 
+std::optional<InputFile> InputFile::StandardInput(ErrorCode& error) {
+  FileHandle file(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (!file.IsOpen()) {
+    error = ErrorCodeFromErrno(errno);
+    return std::nullopt;
+  }
+  return InputFile(std::move(file));
+}
+
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
   return ReadFully(buffer, [fd = handle_.Get()](std::span<std::uint8_t> rest) {
     return SystemCall([&] { return ::read(fd, rest.data(), rest.size()); });

@@ -29,6 +29,17 @@ std::optional<InputFile> InputFile::Open(const NativeString& path, ErrorCode& er
   return InputFile(std::move(*file));
 }
 
+std::optional<InputFile> InputFile::StandardInput(ErrorCode& error) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE copy = nullptr;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    error = input == nullptr || input == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : LastError();
+    return std::nullopt;
+  }
+  return InputFile(FileHandle(copy));
+}
+
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) noexcept {
   return ReadFromHandle(handle_.Get(), buffer);
 }

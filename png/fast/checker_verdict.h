@@ -21,12 +21,25 @@ public:
   void Feed(std::span<const std::uint8_t> piece);
   // Nothing fed from now on can change the verdict.
   [[nodiscard]] bool Reached() const noexcept { return Refused() || Vouches(); }
-  // zlib would refuse something before the limit, or the checker cannot tell.
-  [[nodiscard]] bool Refused() const noexcept { return checker_.Refused(); }
+  // zlib would refuse something before the limit, the checker cannot tell,
+  // or the stream is one that zlib alone inflates faster.
+  [[nodiscard]] bool Refused() const noexcept { return checker_.Refused() || TooManyBlocks(); }
   // zlib delivers every byte up to the limit without complaint.
-  [[nodiscard]] bool Vouches() const noexcept { return !checker_.Refused() && checker_.Vouched() >= outputLimit_; }
+  [[nodiscard]] bool Vouches() const noexcept { return !Refused() && checker_.Vouched() >= outputLimit_; }
+
+  // ISA-L spends about ten times zlib's time on each block header, so a
+  // stream of blocks that hold next to nothing (a million empty ones, say)
+  // is slower through the fast path than through zlib alone. Past the first
+  // blocks, each must hold this much output on average; an encoder's blocks
+  // hold many kilobytes.
+  static constexpr std::uint64_t kFreeBlocks = 4096;
+  static constexpr std::uint64_t kLeastBlockBytes = 256;
 
 private:
+  [[nodiscard]] bool TooManyBlocks() const noexcept {
+    return checker_.Blocks() > kFreeBlocks && checker_.Blocks() - kFreeBlocks > checker_.Vouched() / kLeastBlockBytes;
+  }
+
   inflate::DeflateChecker checker_;
   std::uint64_t outputLimit_;
   std::size_t headerLeft_ = 2;  // the zlib header's bytes, which the checker does not take

@@ -31,11 +31,11 @@ FastInflater::FastInflater(const inflate::IsalLibrary& isal) : isal_(isal), stat
 FastInflater::~FastInflater() = default;
 
 bool FastInflater::NeedsInput() const noexcept {
-  return state_->avail_in == 0;
+  return state_->avail_in == 0 && pending_.empty();
 }
 
 std::size_t FastInflater::UnusedInput() const noexcept {
-  return state_->avail_in;
+  return state_->avail_in + pending_.size();
 }
 
 void FastInflater::SetInput(std::span<const std::uint8_t> input) {
@@ -44,15 +44,21 @@ void FastInflater::SetInput(std::span<const std::uint8_t> input) {
     input = input.subspan(1);
     if (headerBytes_ == header_.size() && !LeftToIsal(header_)) gaveUp_ = true;
   }
-  // ISA-L's interface is not const-correct; it never writes through next_in.
-  state_->next_in = const_cast<std::uint8_t*>(input.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  state_->avail_in = static_cast<std::uint32_t>(input.size());
+  pending_ = input;
+  state_->avail_in = 0;
 }
 
 inflate::Inflater::Result FastInflater::Inflate(std::span<std::uint8_t> output) {
   if (gaveUp_) return {kGaveUp, 0};
   if (headerBytes_ < header_.size()) return {Z_OK, 0};
   constexpr std::size_t kMaxOutput = std::numeric_limits<std::uint32_t>::max();
+  if (state_->avail_in == 0 && !pending_.empty()) {
+    const std::span<const std::uint8_t> given = pending_.first(std::min(pending_.size(), kInputPerCall));
+    pending_ = pending_.subspan(given.size());
+    // ISA-L's interface is not const-correct; it never writes through next_in.
+    state_->next_in = const_cast<std::uint8_t*>(given.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    state_->avail_in = static_cast<std::uint32_t>(given.size());
+  }
   state_->next_out = output.data();
   state_->avail_out = static_cast<std::uint32_t>(std::min(output.size(), kMaxOutput));
   const std::uint32_t before = state_->avail_out;

@@ -41,9 +41,15 @@ public:
   inflate::Inflater::Result Inflate(std::span<std::uint8_t> output);
 
 private:
+  // The input ISA-L gets in one call, so that each call ends soon even where
+  // the input gives next to no output and a verdict against the stream is
+  // seen early.
+  static constexpr std::size_t kInputPerCall = std::size_t{16} << 10;
+
   const inflate::IsalLibrary& isal_;
   std::unique_ptr<inflate_state> state_;
-  std::array<std::uint8_t, 2> header_{};  // the zlib header, taken before the deflate data
+  std::span<const std::uint8_t> pending_;  // the input after what ISA-L has been given
+  std::array<std::uint8_t, 2> header_{};   // the zlib header, taken before the deflate data
   std::size_t headerBytes_ = 0;
   bool gaveUp_ = false;
 };

@@ -63,6 +63,8 @@ bool InflateIntoStrips(Feed& feed, SlotRing& strips, const ImageHeader& header, 
     const std::span<std::uint8_t> rows = strip->bytes.first(cursor.AdvanceWithin(strip->bytes.size()));
     std::size_t filled = 0;
     while (filled < rows.size()) {
+      // A verdict against the stream ends the attempt at once: zlib decodes anyway.
+      if (cannotVouch.load(std::memory_order_relaxed)) break;
       const auto produced = feed.Inflate(rows.subspan(filled));
       if (!produced) break;
       filled += *produced;

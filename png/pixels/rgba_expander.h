@@ -19,7 +19,12 @@ public:
   void Expand(std::span<const std::uint8_t> row, std::uint32_t width, std::span<std::uint8_t> rgba) const noexcept;
 
 private:
-  // Sample `index` of the row at the image's depth, as stored.
+  // The common case on its own, a loop for each colour type: samples of 8
+  // bits without a transparent colour. False, having written nothing, for the others.
+  bool ExpandBytes(const std::uint8_t* row, std::uint32_t width, std::uint8_t* out) const noexcept;
+  // Samples of 1, 2 or 4 bits, each value's colour looked up.
+  void ExpandPacked(const std::uint8_t* row, std::uint32_t width, std::uint8_t* out) const noexcept;
+  // Sample `index` of a row of 8- or 16-bit samples, as stored.
   [[nodiscard]] std::uint32_t Sample(std::span<const std::uint8_t> row, std::size_t index) const noexcept;
   // A sample reduced to 8 bits as the colour rules do, not yet through gamma.
   [[nodiscard]] std::uint8_t Reduced(std::uint32_t sample) const noexcept;
@@ -29,6 +34,7 @@ private:
   ColourType type_;
   unsigned depth_;
   unsigned channels_;
+  std::array<std::array<std::uint8_t, 4>, 16> packed_{};  // the colour of each packed sample value
 };
 
 }  // namespace dotsmith::png

@@ -142,7 +142,7 @@ class CMakePackage(unittest.TestCase):
         self.build_log()
         self.assertEqual(self.shown(), as_text(second, invert=True))
 
-        logo.write_bytes(b"not a PNG file")
+        logo.write_bytes(b"\x89PNG\n\x1a\n damaged on its way")  # a PNG signature, as a text transfer leaves it
         self.dateAfterProducts(logo)
         failure = re.compile(f"^dotpack: {re.escape(str(logo))}: .+ \\(EPNGInvalidFileHeader\\)$", re.M)
         self.assertRegex(self.build_log(expect_success=False), failure)
@@ -173,6 +173,77 @@ class CMakePackage(unittest.TestCase):
         # The package's own version file was read, and it refused.
         self.assertRegex(log, r'compatible with requested version\s+"0\.3"')
         self.assertRegex(log, r"(DotsmithConfig|dotsmith-config)\.cmake, version: \d+\.\d+\.\d+")
+
+    def test_OptionsReachDotpack(self):
+        # A transparent logo: clear around, a light 24 x 12 box with a half-transparent rim.
+        rows = []
+        for y in range(24):
+            row = b""
+            for x in range(48):
+                inside = 12 <= x < 36 and 6 <= y < 18
+                row += bytes((200, 200, 200, 100 if x == 12 or y == 6 else 255) if inside else (0, 0, 0, 0))
+            rows.append(row)
+        logo = self.scratch / "logo.png"
+        png_file.write(logo, png_file.Image(48, 24, 4, rows))
+        shutil.copyfile(logo, self.scratch / "preview.png")
+        for black in ("loud", "quiet"):
+            png_file.write(self.scratch / f"{black}.png", png_file.Image(8, 8, 1, [bytes(8)] * 8))
+        # Keywords, the dotpack options they stand for, the output's extension.
+        cases = [
+            ("SIZE 32x16", ["--size=32x16"], "c"),
+            ("SIZE 32x32 FIT cover ALIGN left", ["--size=32x32", "--fit=cover", "--align=left"], "c"),
+            ("SIZE 20x20 FIT none ALIGN top-left", ["--size=20x20", "--fit=none", "--align=top-left"], "c"),
+            ("SIZE 64x64 BACKGROUND white THRESHOLD 1", ["--size=64x64", "--background=white", "--threshold=1"], "c"),
+            ("SIZE 16x16 FIT stretch", ["--size=16x16", "--fit=stretch"], "c"),
+            ("ROTATE 90", ["--rotate=90"], "c"),
+            ("ROTATE 180 FLIP vertical", ["--rotate=180", "--flip=vertical"], "c"),
+            ("FLIP horizontal", ["--flip=horizontal"], "c"),
+            ("ALPHA_OVER white THRESHOLD 100", ["--alpha-over=white", "--threshold=100"], "c"),
+            ("ALPHA_OVER black", ["--alpha-over=black"], "c"),
+            ("ALPHA_MASK", ["--alpha-mask"], "c"),
+            ("ALPHA_MASK 90 INVERT", ["--alpha-mask=90", "--invert"], "c"),
+            ("DITHER atkinson ALPHA_OVER black", ["--dither=atkinson", "--alpha-over=black"], "c"),
+            ("LAYOUT pages", ["--layout=pages"], "c"),
+            ("BIT_ORDER lsb", ["--bit-order=lsb"], "c"),
+            ("STORAGE progmem HEADER", ["--storage=progmem", "--header"], "c"),
+            ("FORMAT xbm ALPHA_MASK", ["--format=xbm", "--alpha-mask"], "xbm"),
+            ("FORMAT bin ALPHA_MASK", ["--format=bin", "--alpha-mask"], "bin"),
+            ("FORMAT pbm ALPHA_MASK", ["--format=pbm", "--alpha-mask"], "pbm"),
+        ]
+        lines = [f"case{i} {logo} {keywords}" for i, (keywords, _, _) in enumerate(cases)]
+        lines += [f"loud {self.scratch / 'loud.png'}", f"quiet {self.scratch / 'quiet.png'} QUIET",
+                  f"preview {self.scratch / 'preview.png'} ALPHA_MASK PREVIEW"]
+        cases_file = self.scratch / "cases.txt"
+        cases_file.write_text("\n".join(lines) + "\n")
+        self.configure("options_project", f"-DCASES_FILE={cases_file}")
+        log = self.build_log()
+        dotpack = (self.build / "dotpack_path.txt").read_text()
+        made = self.build / "dotsmith_bitmaps" / "bitmaps"
+        expected = self.scratch / "expected"
+        expected.mkdir()
+        for i, (keywords, options, extension) in enumerate(cases):
+            with self.subTest(keywords):
+                name = f"case{i}"
+                named = ["--name", name] if extension in ("c", "xbm") else []
+                run(dotpack, *options, *named, "-o", expected / f"{name}.{extension}", logo)
+                self.assertEqual((made / f"{name}.{extension}").read_bytes(),
+                                 (expected / f"{name}.{extension}").read_bytes())
+                if "--header" in options:
+                    self.assertEqual((made / f"{name}.h").read_bytes(), (expected / f"{name}.h").read_bytes())
+        # dotpack's warnings reach the build's log unless QUIET; the preview too.
+        self.assertIn(f"dotpack: {self.scratch / 'loud.png'}: warning: no bit is set", log)
+        self.assertNotIn("quiet.png: warning", log)
+        self.assertIn("\u2588", log)
+
+        # A wrong value fails the configuration, naming the keyword.
+        for keywords, message in (("SIZE 0x16", "SIZE 0x16 is not WIDTHxHEIGHT"), ("FIT squash", "FIT squash is none of"),
+                                  ("ROTATE 45", "ROTATE 45 is none of"), ("ALIGN middle", "ALIGN middle is none of"),
+                                  ("ALPHA_MASK 256", "ALPHA_MASK 256 is not a number"),
+                                  ("FORMAT bin HEADER", "HEADER needs FORMAT c")):
+            with self.subTest(keywords):
+                cases_file.write_text(f"bad {logo} {keywords}\n")
+                self.assertIn(f"dotsmith_add_bitmap: {message}",
+                              self.configure("options_project", expect_success=False))
 
     def build_firmware(self, *definitions):
         splash, icon = self.scratch / "splash.png", self.scratch / "icon.png"

@@ -85,6 +85,24 @@ TEST(Binarizer, AlphaOverABackgroundBeforeTheRule) {
   }
 }
 
+TEST(Binarizer, AMaskSetsWhereTheOpacityReachesItsLevelWhateverTheColour) {
+  // Black transparent, black at 127 and 128, white at 200, white transparent.
+  const Bytes row{0, 0, 0, 0, 0, 0, 0, 127, 0, 0, 0, 128, 255, 255, 255, 200, 255, 255, 255, 0};
+  for (const auto& [level, set] :
+       std::vector<std::pair<int, std::vector<bool>>>{{128, {false, false, true, true, false}},
+                                                      {200, {false, false, false, true, false}},
+                                                      {0, {true, true, true, true, true}}}) {
+    auto rule = Rule(std::nullopt, dotpack::Dither::None, dotpack::AlphaOver::Mask);
+    rule.maskLevel = level;
+    const auto out = Binarize(rule, 5, {row});
+    for (std::uint32_t x = 0; x < 5; ++x) EXPECT_EQ(out.At(x, 0), set[x]) << level << " " << x;
+  }
+  // Dithered, a soft shadow's opacity becomes the density of its dots.
+  const auto dithered = Rule(std::nullopt, dotpack::Dither::FloydSteinberg, dotpack::AlphaOver::Mask);
+  const auto out = Binarize(dithered, 64, std::vector<Bytes>(64, Uniform(64, 255, 255, 255, 64)));
+  EXPECT_NEAR(static_cast<double>(CountSet(out, 64)) / (64 * 64), 64 / 255.0, 0.02);
+}
+
 TEST(Binarizer, RowsKeepTheirUnusedBitsClear) {
   const auto out = RunUniform(Rule(0), 13, 2, 255);
   for (const Bytes& row : out.rows) EXPECT_EQ(row, (Bytes{0xFF, 0xF8}));

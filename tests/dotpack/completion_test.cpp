@@ -88,6 +88,11 @@ TEST_F(Completion, OptionsValuesAndFiles) {
       {{"dotpack", "-o", "lo"}, "logo.c\nlogo.png\n"},
       {{"dotpack", "--output", "=", "ic"}, "icons\n"},
       {{"dotpack", "--invert", "logo.p"}, "logo.png\n"},
+      // An optional value only follows '=': the next word is an image.
+      {{"dotpack", "--alpha-m"}, "--alpha-mask\n"},
+      {{"dotpack", "--alpha-mask", "logo.p"}, "logo.png\n"},
+      {{"dotpack", "--fit", "c"}, "contain\ncover\n"},
+      {{"dotpack", "--align", "=", "top-"}, "top-left\ntop-right\n"},
       {{"dotpack", "i"}, "icons\n"},
   };
   for (const Case& c : cases) {
@@ -95,8 +100,8 @@ TEST_F(Completion, OptionsValuesAndFiles) {
     const auto result = Offers(c.words);
     EXPECT_EQ(result.status, 0) << result.err;
     if (c.words.back() == "-") {
-      for (const char* option : {"--threshold=\n", "--invert\n", "--output=\n", "-o\n", "-h\n", "--help\n", "--for=\n",
-                                 "--c89\n", "--version\n"}) {
+      for (const char* option : {"--threshold=\n", "--size=\n", "--alpha-mask\n", "--quiet\n", "--invert\n",
+                                 "--output=\n", "-o\n", "-h\n", "--help\n", "--for=\n", "--c89\n", "--version\n"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
       }
     } else {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/read_formats.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/system_text.h"
@@ -78,6 +79,9 @@ TEST_F(Messages, EachFailureInOneLineForPeople) {
   const Bytes noImageData = PngBuilder().Header(8, 2, 8, 0).End().Data();
   const Bytes tooWide = PngBuilder().Header(70000, 1, 8, 0).ImageData({}).End().Data();
   const std::string notFound = testing_support::MissingFileText();
+  const std::string formats = formats_test::ReadFormats();
+  // A BMP file's header, and of its 40-byte header only the size.
+  const Bytes cutBmp{'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0};
   const std::vector<MessageCase> cases{
       // Inputs.
       {"a file that is not there",
@@ -100,22 +104,23 @@ TEST_F(Messages, EachFailureInOneLineForPeople) {
        bytes("notes.png", AsBytes("hello, display\n")),
        {"notes.png"},
        1,
-       "dotpack: notes.png: not a PNG file: its first bytes are not the PNG signature (EPNGInvalidFileHeader)\n"},
-      {"a JPEG image",
-       bytes("photo.png", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0}),
-       {"photo.png"},
+       "dotpack: notes.png: a text file, not an image; dotpack reads " + formats + "\n"},
+      {"a format dotpack does not read",
+       bytes("scan.png", AsBytes(std::string("II*\0\x08\0\0\0", 8))),
+       {"scan.png"},
        1,
-       "dotpack: photo.png: not a PNG file but a JPEG image; save it as PNG first (EPNGInvalidFileHeader)\n"},
-      {"a GIF image",
-       bytes("anim.gif", AsBytes("GIF89a\x10\0\x10\0")),
-       {"anim.gif"},
+       "dotpack: scan.png: a TIFF image, which dotpack does not read; it reads " + formats +
+           " (convert it first, e.g. with ImageMagick)\n"},
+      {"a BMP file cut short",
+       bytes("cut.png", cutBmp),
+       {"cut.png"},
        1,
-       "dotpack: anim.gif: not a PNG file but a GIF image; save it as PNG first (EPNGInvalidFileHeader)\n"},
+       "dotpack: cut.png: this BMP file ends early, inside its header; it may be cut short, try obtaining it again\n"},
       {"an empty file",
        bytes("empty.png", {}),
        {"empty.png"},
        1,
-       "dotpack: empty.png: the file is empty (EPNGInvalidFileHeader)\n"},
+       "dotpack: empty.png: an empty file; dotpack reads " + formats + "\n"},
       {"a PNG file copied as text",
        bytes("ftp.png", textMode),
        {"ftp.png"},
@@ -266,12 +271,22 @@ TEST_F(Messages, AFullStandardOutputIsNamed) {
   };
   const std::string line =
       "dotpack: cannot write to standard output: No space left on device; make room and run again (EInOutError)\n";
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"-o", "-", "a.png"}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"--quiet", "-o", "-", "a.png"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProgramResult result = testing_support::RunProgram(kDotpack, arguments, Dir(), toFull);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, line);
   }
+}
+
+// Standard input given as an image when the process has none.
+TEST_F(Messages, AMissingStandardInputIsNamed) {
+  const auto closed = [] { (void)::close(STDIN_FILENO); };
+  const ProgramResult result = testing_support::RunProgram(kDotpack, {"--format=bin", "-"}, Dir(), closed);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "dotpack: -: cannot read standard input: " +
+                            testing_support::SystemText("Bad file descriptor", 6) + " (EFOpenError)\n");
 }
 #endif
 

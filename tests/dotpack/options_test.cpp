@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "dotpack/options.h"
@@ -43,7 +44,7 @@ TEST(Options, DefaultsAreDotsmithsRule) {
 }
 
 TEST(Options, ValuesJoinedSeparateOrAbbreviatedAndOptionsAmongInputs) {
-  const auto o = Accepted({"a.png", "--threshold=100", "--dither", "atkinson", "--alpha=white", "--inv", "b.png",
+  const auto o = Accepted({"a.png", "--threshold=100", "--dither", "atkinson", "--alpha-o=white", "--inv", "b.png",
                            "--layout", "pages", "--format=bin", "--", "--c.png", "-"})
                      .options;
   EXPECT_EQ(o.rule.threshold, 100);
@@ -65,6 +66,73 @@ TEST(Options, OutputNameStorageHeaderAndTheLastOfARepeatedOption) {
   o = Accepted({"-o", "-", "a.png", "b.png", "--bit-order", "lsb"}).options;
   EXPECT_TRUE(o.ToStandardOutput());
   EXPECT_EQ(o.bitOrder, dotpack::BitOrder::Lsb);
+}
+
+TEST(Options, GeometryOpacityAndQuiet) {
+  const auto defaults = Accepted({"a.png"}).options;
+  EXPECT_FALSE(dotpack::Reshapes(defaults.geometry));
+  EXPECT_FALSE(defaults.quiet);
+  EXPECT_EQ(defaults.geometry.fit, dotpack::Fit::Contain);
+  EXPECT_EQ(defaults.geometry.align, (dotpack::Alignment{0, 0}));
+  EXPECT_EQ(defaults.geometry.background, dotpack::Background::Black);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::function<bool(const dotpack::Options<char>&)> holds;
+  };
+  using dotpack::Alignment;
+  const std::vector<Case> cases{
+      {{"--size=128x64"},
+       [](const auto& o) {
+         return o.geometry.size == dotpack::Size{128, 64};
+       }},
+      {{"--size", "1X65535"},
+       [](const auto& o) {
+         return o.geometry.size == dotpack::Size{1, 65535};
+       }},
+      {{"--size=8x8", "--fit=cover"}, [](const auto& o) { return o.geometry.fit == dotpack::Fit::Cover; }},
+      {{"--size=8x8", "--fit=fill"}, [](const auto& o) { return o.geometry.fit == dotpack::Fit::Stretch; }},
+      {{"--size=8x8", "--fit=original"}, [](const auto& o) { return o.geometry.fit == dotpack::Fit::None; }},
+      {{"--size=8x8", "--align=top-left"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{-1, -1};
+       }},
+      {{"--size=8x8", "--align=southeast"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{1, 1};
+       }},
+      {{"--size=8x8", "--align=right"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{1, 0};
+       }},
+      {{"--size=8x8", "--align=north"},
+       [](const auto& o) {
+         return o.geometry.align == Alignment{0, -1};
+       }},
+      {{"--size=8x8", "--align=left", "--align=centre"}, [](const auto& o) { return o.geometry.align == Alignment{}; }},
+      {{"--size=8x8", "--background=white"},
+       [](const auto& o) { return o.geometry.background == dotpack::Background::White; }},
+      {{"--rotate=270"}, [](const auto& o) { return o.geometry.rotation == dotpack::Rotation::ThreeQuarters; }},
+      {{"--rotate", "90", "--flip=vertical"},
+       [](const auto& o) {
+         return o.geometry.rotation == dotpack::Rotation::Quarter && o.geometry.flip == dotpack::Flip::Vertical;
+       }},
+      {{"--alpha-mask"},
+       [](const auto& o) { return o.rule.alphaOver == dotpack::AlphaOver::Mask && o.rule.maskLevel == 128; }},
+      {{"--alpha-mask=1"}, [](const auto& o) { return o.rule.maskLevel == 1 && dotpack::NeedsColour(o.rule); }},
+      {{"--alpha-mask", "--alpha-over=white"},
+       [](const auto& o) { return o.rule.alphaOver == dotpack::AlphaOver::White; }},
+      {{"--quiet"}, [](const auto& o) { return o.quiet; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.emplace_back("a.png");
+    const auto o = Accepted(arguments).options;
+    EXPECT_TRUE(c.holds(o)) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.inputs, std::vector<std::string>{"a.png"});
+  }
+  // Without "=" the mask's level is not taken from the next argument.
+  EXPECT_EQ(Accepted({"--alpha-mask", "200", "a.png"}).options.inputs, (std::vector<std::string>{"200", "a.png"}));
+  EXPECT_TRUE(dotpack::Reshapes(Accepted({"--flip=horizontal", "a.png"}).options.geometry));
 }
 
 TEST(Options, XbmRowsAreLeastSignificantBitFirst) {
@@ -119,7 +187,14 @@ TEST(Options, UsageErrors) {
        "invalid argument 'floyd-x' for '--dither'; valid arguments: 'floyd-steinberg', 'atkinson', 'ordered', 'none'"},
       {{"--dither=fsx", "a.png"},
        "invalid argument 'fsx' for '--dither'; valid arguments: 'floyd-steinberg', 'atkinson', 'ordered', 'none'"},
-      {{"--alpha=", "a.png"}, "ambiguous argument '' for '--alpha-over'; possibilities: 'black' 'white'"},
+      {{"--alpha-o=", "a.png"}, "ambiguous argument '' for '--alpha-over'; possibilities: 'black' 'white'"},
+      {{"--size=8x8", "--fit=c", "a.png"}, "ambiguous argument 'c' for '--fit'; possibilities: 'contain' 'cover'"},
+      {{"--size=8x8", "--align=Top-", "a.png"},
+       "ambiguous argument 'Top-' for '--align'; possibilities: 'top-left' 'top-right'"},
+      {{"--size=8x8", "--align=north-", "a.png"},
+       "invalid argument 'north-' for '--align'; valid arguments: 'center', 'centre', 'top', 'bottom', 'left', "
+       "'right', 'top-left', 'top-right', 'bottom-left', 'bottom-right', 'north', 'south', 'west', 'east', "
+       "'northwest', 'northeast', 'southwest', 'southeast'"},
       {{"--for=lvgl", "a.png"}, "ambiguous argument 'lvgl' for '--for'; possibilities: 'lvgl8' 'lvgl9'"},
       {{"--for=THINGPULSE", "a.png"},
        "ambiguous argument 'THINGPULSE' for '--for'; possibilities: 'thingpulse-xbm' 'thingpulse-fast'"},
@@ -148,6 +223,36 @@ TEST(Options, UsageErrors) {
       {{"--c89", "--format=pbm", "a.png"}, "--c89 needs --format c or xbm"},
       {{"--c89", "--for=lvgl8", "a.png"},
        "--for=lvgl8 writes LVGL's image descriptor, whose initializers need C99; leave out --c89"},
+      {{"--alpha=white", "a.png"}, "option '--alpha=white' is ambiguous; possibilities: '--alpha-over' '--alpha-mask'"},
+      {{"--size=128", "a.png"},
+       "invalid argument '128' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=0x64", "a.png"},
+       "invalid argument '0x64' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=65536x1", "a.png"},
+       "invalid argument '65536x1' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=8x8x8", "a.png"},
+       "invalid argument '8x8x8' for '--size'; valid arguments: WIDTHxHEIGHT, each from 1 to 65535"},
+      {{"--size=8x8", "--fit=squash", "a.png"},
+       "invalid argument 'squash' for '--fit'; valid arguments: 'contain', 'cover', 'stretch', 'none', 'fill', "
+       "'original'"},
+      {{"--rotate=45", "a.png"}, "invalid argument '45' for '--rotate'; valid arguments: '0', '90', '180', '270'"},
+      {{"--flip=both", "a.png"}, "invalid argument 'both' for '--flip'; valid arguments: 'horizontal', 'vertical'"},
+      {{"--size=8x8", "--background=grey", "a.png"},
+       "invalid argument 'grey' for '--background'; valid arguments: 'black', 'white'"},
+      {{"--alpha-mask=256", "a.png"},
+       "invalid argument '256' for '--alpha-mask'; valid arguments: a whole number from 0 to 255"},
+      {{"--alpha-mask=", "a.png"},
+       "invalid argument '' for '--alpha-mask'; valid arguments: a whole number from 0 to 255"},
+      {{"--quiet=yes", "a.png"}, "option '--quiet' doesn't allow an argument"},
+      {{"--fit=cover", "a.png"}, "--fit needs --size"},
+      {{"--align=top", "a.png"}, "--align needs --size"},
+      {{"--background=white", "--rotate=90", "a.png"}, "--background needs --size"},
+      {{"--size=8x8", "--fit=stretch", "--align=top", "a.png"},
+       "--align needs --fit contain, cover or none: stretch fills the size"},
+      {{"--size=8x8", "--fit=cover", "--background=white", "a.png"},
+       "--background needs --fit contain or none: the picture covers the whole size"},
+      {{"--alpha-mask=9", "--threshold=9", "a.png"},
+       "--threshold and --alpha-mask both set the level: give the opacity's as --alpha-mask=N"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -218,6 +323,39 @@ TEST(Options, ValuesInAnyCaseAbbreviatedOrInOtherConvertersWords) {
     EXPECT_EQ(o.format, c.format);
     EXPECT_EQ(o.storage, c.storage);
     EXPECT_EQ(o.target, c.target);
+  }
+  // The picture's words take the same habits.
+  struct GeometryCase {
+    std::vector<std::string> arguments;
+    std::function<bool(const dotpack::Geometry&)> holds;
+  };
+  const std::vector<GeometryCase> geometry{
+      {{"--size=8x8", "--fit=COVER"}, [](const auto& g) { return g.fit == dotpack::Fit::Cover; }},
+      {{"--size=8x8", "--fit=str"}, [](const auto& g) { return g.fit == dotpack::Fit::Stretch; }},
+      {{"--size=8x8", "--fit=Orig"}, [](const auto& g) { return g.fit == dotpack::Fit::None; }},
+      {{"--size=8x8", "--align=c"}, [](const auto& g) { return g.align == dotpack::Alignment{}; }},
+      {{"--size=8x8", "--align=TOP"},
+       [](const auto& g) {
+         return g.align == dotpack::Alignment{0, -1};
+       }},
+      {{"--size=8x8", "--align=bottom-r"},
+       [](const auto& g) {
+         return g.align == dotpack::Alignment{1, 1};
+       }},
+      {{"--size=8x8", "--align=NorthWest"},
+       [](const auto& g) {
+         return g.align == dotpack::Alignment{-1, -1};
+       }},
+      {{"--size=8x8", "--background=W"}, [](const auto& g) { return g.background == dotpack::Background::White; }},
+      {{"--rotate=27"}, [](const auto& g) { return g.rotation == dotpack::Rotation::ThreeQuarters; }},
+      {{"--flip=H"}, [](const auto& g) { return g.flip == dotpack::Flip::Horizontal; }},
+      {{"--flip=Vert"}, [](const auto& g) { return g.flip == dotpack::Flip::Vertical; }},
+  };
+  for (const GeometryCase& c : geometry) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.emplace_back("a.png");
+    EXPECT_TRUE(c.holds(Accepted(arguments).options.geometry));
   }
   // Names and paths keep their case.
   const auto o = Accepted({"--name=Logo_A", "-o", "Out.C", "Pic.PNG"}).options;
@@ -295,11 +433,16 @@ TEST(Options, TheCompletionWordsAreTheParsersOwn) {
   EXPECT_FALSE(find("invert").takesValue);
   EXPECT_EQ(find("output").shortName, 'o');
   EXPECT_EQ(find("help").shortName, 'h');
+  EXPECT_EQ(find("fit").values, (std::vector<std::string>{"contain", "cover", "stretch", "none"}));
+  EXPECT_EQ(find("rotate").values, (std::vector<std::string>{"0", "90", "180", "270"}));
+  EXPECT_TRUE(find("alpha-mask").takesValue && find("alpha-mask").valueOptional);
+  EXPECT_FALSE(find("size").valueOptional);
   for (const auto& option : table) {
     if (!option.takesValue) continue;
     for (const std::string& value : option.values) {
       SCOPED_TRACE(option.name + "=" + value);
-      Accepted({"--" + option.name + "=" + value, "a.png"});
+      // --fit, --align and --background need a size.
+      Accepted({"--size=8x8", "--" + option.name + "=" + value, "a.png"});
     }
   }
 }

@@ -3,6 +3,7 @@
 // failures, and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -111,7 +112,8 @@ TEST_F(Dotpack, DefaultsGiveDotsmithsBitsForEveryCraftedFile) {
     Write(file.name + ".png", file.bytes);
     names.push_back(file.name + ".png");
   }
-  std::vector<std::string> arguments{"--format=bin"};
+  // Quiet: many of these are one pixel, every bit set or none, which would be warned about.
+  std::vector<std::string> arguments{"--format=bin", "--quiet"};
   arguments.insert(arguments.end(), names.begin(), names.end());
   const auto result = Run(arguments);
   ASSERT_EQ(result.status, 0) << result.err;
@@ -209,6 +211,190 @@ TEST_F(Dotpack, TransparencyOfAPaletteAndInterlacedFilesGiveTheSameRows) {
   EXPECT_EQ(Read("adam7.bin"), Read("plain.bin"));
 }
 
+// The pixel at (x, y) of the picture turned clockwise by `quarters`, then mirrored.
+Pixels Turned(const Pixels& pixels, int quarters, const std::string& flip) {
+  Pixels out = pixels;
+  for (int q = 0; q < quarters; ++q) {
+    const std::size_t height = out.size();
+    const std::size_t width = out[0].size();
+    Pixels turned(width, std::vector<bool>(height));
+    for (std::size_t y = 0; y < width; ++y) {
+      for (std::size_t x = 0; x < height; ++x) turned[y][x] = out[height - 1 - x][y];
+    }
+    out = turned;
+  }
+  if (flip == "horizontal") {
+    for (auto& row : out) std::reverse(row.begin(), row.end());
+  }
+  if (flip == "vertical") std::reverse(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(Dotpack, TurnedAndMirroredTheBitsAreDotsmithsMoved) {
+  const Pixels pixels = RandomPixels(13, 7, 4);
+  Write("pic.png", PngOf(pixels));
+  for (const int quarters : {0, 1, 2, 3}) {
+    for (const std::string flip : {"", "horizontal", "vertical"}) {
+      if (quarters == 0 && flip.empty()) continue;
+      SCOPED_TRACE(::testing::Message() << quarters << " " << flip);
+      std::vector<std::string> arguments{"--format=bin", "--rotate=" + std::to_string(90 * quarters), "pic.png"};
+      if (!flip.empty()) arguments.push_back("--flip=" + flip);
+      const auto result = Run(arguments);
+      ASSERT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(AsBytes(Read("pic.bin")), MsbRows(Turned(pixels, quarters, flip)));
+    }
+  }
+}
+
+// 20 x 10: the left half white, the right half black.
+Bytes HalfWhite() {
+  auto image = SampleImage::Filled(20, 10, 8, 0);
+  for (std::uint32_t y = 0; y < 10; ++y) {
+    for (std::uint32_t x = 0; x < 10; ++x) image.At(x, y) = 255;
+  }
+  return PngBuilder::Encode(image);
+}
+
+// Rows of '#' and '.' from MSB rows of `width` pixels.
+std::string Drawn(const Bytes& bytes, std::uint32_t width) {
+  std::string text;
+  const std::size_t stride = (width + 7) / 8;
+  for (std::size_t y = 0; y * stride < bytes.size(); ++y) {
+    if (y != 0) text += ' ';
+    for (std::uint32_t x = 0; x < width; ++x) text += (bytes[y * stride + x / 8] >> (7 - x % 8)) & 1U ? '#' : '.';
+  }
+  return text;
+}
+
+TEST_F(Dotpack, FittedToASizeByEachFitAlignmentAndBackground) {
+  Write("half.png", HalfWhite());
+  struct Case {
+    std::vector<std::string> options;
+    std::string drawn;  // 8 x 6
+  };
+  const std::vector<Case> cases{
+      {{}, "........ ####.... ####.... ####.... ####.... ........"},
+      {{"--align=top"}, "####.... ####.... ####.... ####.... ........ ........"},
+      {{"--align=bottom", "--background=white"}, "######## ######## ####.... ####.... ####.... ####...."},
+      {{"--fit=stretch"}, "####.... ####.... ####.... ####.... ####.... ####...."},
+      {{"--fit=cover"}, "####.... ####.... ####.... ####.... ####.... ####...."},  // 12 x 6, 2 cut each side
+      {{"--fit=cover", "--align=right"}, "##...... ##...... ##...... ##...... ##...... ##......"},
+      {{"--fit=none"}, "####.... ####.... ####.... ####.... ####.... ####...."},  // 6 columns cut left
+      {{"--fit=none", "--align=top-left"}, "######## ######## ######## ######## ######## ########"},
+      {{"--rotate=90", "--fit=stretch"}, "######## ######## ######## ........ ........ ........"},
+      {{"--flip=horizontal"}, "........ ....#### ....#### ....#### ....#### ........"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--size=8x6", "--format=bin", "--quiet", "half.png"});
+    const auto result = Run(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Drawn(AsBytes(Read("half.bin")), 8), c.drawn);
+  }
+}
+
+TEST_F(Dotpack, ShrunkThinLinesSurviveAndPixelArtGrowsExactly) {
+  // One-pixel white lines on black, a row and a column, shrunk threefold:
+  // a third of the light each, which is above mid grey in linear light.
+  auto lines = SampleImage::Filled(30, 12, 8, 2);
+  for (std::uint32_t x = 0; x < 30; ++x) {
+    for (unsigned c = 0; c < 3; ++c) lines.At(x, 4, c) = 255;
+  }
+  for (std::uint32_t y = 0; y < 12; ++y) {
+    for (unsigned c = 0; c < 3; ++c) lines.At(16, y, c) = 255;
+  }
+  Write("lines.png", PngBuilder::Encode(lines));
+  ASSERT_EQ(Run({"--size=10x4", "--threshold=128", "--format=bin", "lines.png"}).status, 0);
+  EXPECT_EQ(Drawn(AsBytes(Read("lines.bin")), 10), ".....#.... ########## .....#.... .....#....");
+
+  const Pixels art = RandomPixels(7, 5, 8);
+  Write("art.png", PngOf(art));
+  for (const std::uint32_t factor : {2U, 3U}) {
+    SCOPED_TRACE(factor);
+    const std::string size = std::to_string(7 * factor) + "x" + std::to_string(5 * factor);
+    ASSERT_EQ(Run({"--size=" + size, "--format=bin", "art.png"}).status, 0);
+    Pixels big(5 * factor, std::vector<bool>(7 * factor));
+    for (std::uint32_t y = 0; y < big.size(); ++y) {
+      for (std::uint32_t x = 0; x < big[y].size(); ++x) big[y][x] = art[y / factor][x / factor];
+    }
+    EXPECT_EQ(AsBytes(Read("art.bin")), MsbRows(big));
+  }
+}
+
+// 64 x 32 RGBA: transparent black around a black 32 x 16 box with a half-transparent rim.
+Bytes TransparentLogo() {
+  auto image = SampleImage::Filled(64, 32, 8, 6);
+  for (std::uint32_t y = 8; y < 24; ++y) {
+    for (std::uint32_t x = 16; x < 48; ++x) image.At(x, y, 3) = (y == 8 || x == 16) ? 100 : 255;
+  }
+  return PngBuilder::Encode(image);
+}
+
+TEST_F(Dotpack, ATransparentLogoIsWarnedAboutAndMasked) {
+  Write("logo.png", TransparentLogo());
+  // Dark art on transparency is all black to Dotsmith's rule.
+  const auto plain = Run({"--format=bin", "logo.png"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(AsBytes(Read("logo.bin")), Bytes(8 * 32, 0));
+  EXPECT_EQ(plain.err,
+            "dotpack: logo.png: warning: no bit is set: every pixel is black; for dark art on a transparent background "
+            "try --alpha-mask, else --invert\n");
+  const auto seen = Run({"--format=bin", "--threshold=50", "logo.png"});
+  EXPECT_EQ(seen.err,
+            "dotpack: logo.png: warning: no bit is set: the picture has transparent parts: --alpha-mask sets a bit "
+            "where it is opaque\n");
+  EXPECT_EQ(Run({"--format=bin", "--quiet", "logo.png"}).err, "");
+
+  const auto masked = Run({"--alpha-mask", "--format=bin", "logo.png"});
+  EXPECT_EQ(masked.err, "");
+  Pixels box(32, std::vector<bool>(64));
+  for (std::uint32_t y = 9; y < 24; ++y) {
+    for (std::uint32_t x = 17; x < 48; ++x) box[y][x] = true;
+  }
+  EXPECT_EQ(AsBytes(Read("logo.bin")), MsbRows(box));
+  // Shrunk fourfold, each output pixel is the mean opacity of 4 x 4: the rim's
+  // blocks are 216 along an edge and 187 at the corner, above the middle.
+  ASSERT_EQ(Run({"--alpha-mask", "--size=16x8", "--format=bin", "logo.png"}).status, 0);
+  EXPECT_EQ(Drawn(AsBytes(Read("logo.bin")), 16),
+            "................ ................ ....########.... ....########.... ....########.... ....########.... "
+            "................ ................");
+  ASSERT_EQ(Run({"--alpha-mask=190", "--size=16x8", "--format=bin", "--quiet", "logo.png"}).status, 0);
+  EXPECT_EQ(Drawn(AsBytes(Read("logo.bin")), 16),
+            "................ ................ .....#######.... ....########.... ....########.... ....########.... "
+            "................ ................");
+}
+
+TEST_F(Dotpack, ALargePictureIsWarnedAboutUnlessASizeIsGiven) {
+  Write("big.png", PngOf(RandomPixels(512, 256, 6)));
+  const auto unsized = Run({"--format=bin", "big.png"});
+  EXPECT_EQ(unsized.status, 0);
+  EXPECT_EQ(Read("big.bin").size(), 16384U);
+  EXPECT_EQ(unsized.err,
+            "dotpack: big.png: warning: the bitmap is 512x256, larger than the small displays it is likely for "
+            "(400x300 at most); --size=WxH fits it to the display\n");
+  const auto sized = Run({"--size=128x64", "--dither=ordered", "--format=bin", "big.png"});
+  EXPECT_EQ(sized.status, 0);
+  EXPECT_EQ(sized.err, "");
+  EXPECT_EQ(Read("big.bin").size(), 1024U);
+}
+
+TEST_F(Dotpack, TransparentPixelsCountForNothingOverABackgroundWhenShrunk) {
+  // Transparent white beside opaque black: over black both are black, so
+  // their mean is too; averaging colour and opacity apart would give grey.
+  auto image = SampleImage::Filled(2, 1, 8, 6);
+  for (unsigned c = 0; c < 3; ++c) image.At(0, 0, c) = 255;
+  image.At(1, 0, 3) = 255;
+  Write("edge.png", PngBuilder::Encode(image));
+  for (const auto& [background, bits] :
+       std::vector<std::pair<std::string, std::uint8_t>>{{"black", 0x00}, {"white", 0x80}}) {
+    ASSERT_EQ(Run({"--alpha-over=" + background, "--threshold=1", "--size=1x1", "--format=bin", "--quiet", "edge.png"})
+                  .status,
+              0);
+    EXPECT_EQ(AsBytes(Read("edge.bin")), Bytes{bits}) << background;
+  }
+}
+
 // Each input's failure on its own line, worded for people, and the run goes
 // on; the class Dotsmith would name stands last.
 TEST_F(Dotpack, FailuresAreWordedForPeopleAndTheRunGoesOn) {
@@ -241,6 +427,43 @@ TEST_F(Dotpack, FailuresAreWordedForPeopleAndTheRunGoesOn) {
                             damagedCrc + "dotpack: cut.png: " + damagedCrc);
   EXPECT_EQ(Read("crc.pbm"), "old");
   ExpectOnly({"short.png", "crc.png", "cut.png", "good.png", "crc.pbm", "good.pbm"});
+}
+
+// With a colour option the rows go down the chain as the file is read: a
+// fault after the image data still fails the file with the line it has
+// without one, of the class Dotsmith names, and leaves no output.
+TEST_F(Dotpack, FailuresAfterTheImageDataAreDotsmithsWithColourOptionsToo) {
+  const Bytes good = PngOf(RandomPixels(9, 4, 3));
+  constexpr std::size_t kEnd = 12;  // IEND: length, type and check value
+  Bytes lateCrc(good.begin(), good.end() - kEnd);
+  const Bytes text = PngBuilder().ChunkWithCrc("tEXt", {'a', 0, 'b'}, 0).Data();
+  lateCrc.insert(lateCrc.end(), text.begin() + 8, text.end());  // without the signature
+  lateCrc.insert(lateCrc.end(), good.end() - kEnd, good.end());
+  const std::vector<std::pair<std::string, Bytes>> files{
+      {"noend.png", Bytes(good.begin(), good.end() - kEnd)},
+      {"cutend.png", Bytes(good.begin(), good.end() - 2)},
+      {"latecrc.png", lateCrc},
+  };
+  for (const auto& [name, bytes] : files) Write(name, bytes);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--threshold=128"}, {"--dither=floyd-steinberg"}, {"--alpha-over=white"}}) {
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--format=pbm");
+    std::string expected;
+    for (const auto& [name, bytes] : files) {
+      arguments.push_back(name);
+      const std::string line = testing_support::RunProgram(kDotsmith, {name}, Dir()).out;
+      const std::string className = line.substr(0, line.find(':'));
+      const auto bits = Run({"--format=pbm", name});
+      EXPECT_TRUE(bits.err.starts_with("dotpack: " + name + ": ")) << bits.err;
+      EXPECT_TRUE(bits.err.ends_with(" (" + className + ")\n")) << bits.err << line;
+      expected += bits.err;
+    }
+    const auto result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << options[0];
+    EXPECT_EQ(result.err, expected) << options[0];
+    ExpectOnly({"noend.png", "cutend.png", "latecrc.png"});
+  }
 }
 
 TEST_F(Dotpack, FilesBesideTheInputsToAFileOrToStandardOutput) {
@@ -277,8 +500,9 @@ TEST_F(Dotpack, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: dotpack [OPTION]... IMAGE.png...\n")) << help.out;
   for (const char* option :
-       {"--threshold", "--alpha-over", "--dither", "--invert", "--layout", "--bit-order", "--format", "--storage",
-        "--name", "--header", "--preview", "--output", "--version", "--for", "--c89"}) {
+       {"--threshold",  "--alpha-over", "--alpha-mask", "--dither", "--invert",    "--size",   "--fit",     "--align",
+        "--background", "--rotate",     "--flip",       "--layout", "--bit-order", "--format", "--storage", "--name",
+        "--header",     "--preview",    "--quiet",      "--output", "--version",   "--for",    "--c89"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const auto version = Run({"--version"});

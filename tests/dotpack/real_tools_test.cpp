@@ -1,14 +1,19 @@
 // dotpack's outputs read by real programs: ImageMagick reads the X bitmaps
-// and PBM files, and the C compilers of the host and of two embedded
-// targets build the generated C. A missing tool skips its test.
+// and PBM files and resizes the same pictures, and the C compilers of the
+// host and of two embedded targets build the generated C. A missing tool
+// skips its test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <sstream>
 
+#include "dotpack/binarizer.h"
+#include "dotpack/resampler.h"
+#include "tests/dotpack/rgba_rows.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/run_program.h"
 
@@ -99,6 +104,107 @@ TEST_F(RealTools, ImageMagickSeesTheIntendedBitsInXbmAndPbm) {
     }
     EXPECT_EQ(seen, std::size_t{picture.width} * picture.height) << result.out;
   }
+}
+
+// A photograph-like 97 x 61 picture: smooth colour, noise, and one-pixel lines.
+SampleImage PhotoLike() {
+  std::minstd_rand random(3);
+  auto image = SampleImage::Filled(97, 61, 8, 2);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const auto noise = static_cast<std::uint32_t>(random() % 40);
+      image.At(x, y, 0) = (x * 255 / 96 + noise) % 256;
+      image.At(x, y, 1) = (y * 255 / 60 + noise) % 256;
+      image.At(x, y, 2) = x % 11 == 0 || y % 7 == 0 ? 255 : (x * y) % 64;
+    }
+  }
+  return image;
+}
+
+// ImageMagick's area-averaging resize (-scale) between linear-light conversions:
+// the same filter as dotpack's, so that both give the same picture.
+std::optional<std::string> MagickScaled(const fs::path& convert, const fs::path& dir, std::uint64_t width,
+                                        std::uint64_t height) {
+  const auto result = testing_support::RunProgram(
+      convert,
+      {"photo.png", "-colorspace", "RGB", "-scale", std::to_string(width) + "x" + std::to_string(height) + "!",
+       "-colorspace", "sRGB", "-depth", "8", "rgb:-"},
+      dir);
+  if (result.status != 0) return std::nullopt;
+  return result.out;
+}
+
+TEST_F(RealTools, ResizingMatchesImageMagicksAreaAverageInLinearLight) {
+  const auto convert = FindTool("convert");
+  if (!convert) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  SampleImage image = PhotoLike();
+  testing_support::WriteFile(Dir() / "photo.png", testing_support::PngBuilder::Encode(image));
+  dotpack_test::RgbaPicture picture(image.height, std::vector<dotpack_test::Rgba>(image.width));
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      for (unsigned c = 0; c < 3; ++c) picture[y][x][c] = static_cast<std::uint8_t>(image.At(x, y, c));
+      picture[y][x][3] = 255;
+    }
+  }
+  // Tolerance: one level of 255 in any channel, 0.6 of a level on average.
+  // ImageMagick 6 (Q16) keeps linear light in 16 bits and comes back a level
+  // low for 45 of the 256 values even where nothing is mixed (twice the size,
+  // where dotpack copies each pixel); dotpack keeps light in doubles.
+  constexpr int kTolerance = 1;
+  for (const auto& [width, height] :
+       std::vector<std::pair<std::uint64_t, std::uint64_t>>{{40, 23}, {32, 20}, {13, 61}, {150, 77}, {194, 122}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    const auto expected = MagickScaled(*convert, Dir(), width, height);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->size(), 3 * width * height);
+    dotpack_test::RgbaRows out;
+    const auto resampler = dotpack::MakeResampler({97, width, {0, static_cast<std::uint32_t>(width)}},
+                                                  {61, height, {0, static_cast<std::uint32_t>(height)}}, out);
+    dotpack_test::Send(picture, *resampler);
+    ASSERT_EQ(out.rows.size(), height);
+    int largest = 0;
+    std::uint64_t total = 0;
+    for (std::uint64_t y = 0; y < height; ++y) {
+      for (std::uint64_t x = 0; x < width; ++x) {
+        for (unsigned c = 0; c < 3; ++c) {
+          const int theirs = static_cast<unsigned char>((*expected)[3 * (y * width + x) + c]);
+          const int difference = std::abs(theirs - out.rows[y][x][c]);
+          largest = std::max(largest, difference);
+          total += static_cast<std::uint64_t>(difference);
+        }
+      }
+    }
+    EXPECT_LE(largest, kTolerance);
+    const double mean = static_cast<double>(total) / static_cast<double>(3 * width * height);
+    EXPECT_LE(mean, 0.6);
+    std::cout << width << "x" << height << ": largest difference " << largest << ", mean " << mean << "\n";
+  }
+}
+
+TEST_F(RealTools, ShrunkBitsAreImageMagicksPictureCutAtMidGrey) {
+  // dotpack's bits against ImageMagick's resized picture thresholded at the same
+  // luma: a pixel may differ only where the luma is within a level of the threshold.
+  const auto convert = FindTool("convert");
+  if (!convert) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  testing_support::WriteFile(Dir() / "photo.png", testing_support::PngBuilder::Encode(PhotoLike()));
+  const auto scaled = MagickScaled(*convert, Dir(), 48, 30);
+  ASSERT_TRUE(scaled);
+  Dotpack({"--size=48x30", "--fit=stretch", "--threshold=128", "--format=pbm", "--quiet", "photo.png"});
+  const std::string pbm = testing_support::ReadFile(Dir() / "photo.pbm");
+  const std::string header = "P4\n48 30\n";
+  ASSERT_TRUE(pbm.starts_with(header)) << pbm.substr(0, 20);
+  std::size_t checked = 0;
+  for (std::size_t y = 0; y < 30; ++y) {
+    for (std::size_t x = 0; x < 48; ++x) {
+      const auto* rgb = reinterpret_cast<const unsigned char*>(scaled->data() + 3 * (y * 48 + x));
+      const std::int32_t luma = dotpack::LumaThousandths(rgb[0], rgb[1], rgb[2]);
+      if (std::abs(luma - 128000) <= 1000) continue;
+      const bool set = ((static_cast<unsigned char>(pbm[header.size() + y * 6 + x / 8]) >> (7 - x % 8)) & 1U) != 0;
+      EXPECT_EQ(set, luma >= 128000) << x << "," << y;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 48U * 30 * 9 / 10);
 }
 
 // A program that prints the sizes and every byte of the array through the header.

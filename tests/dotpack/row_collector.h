@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dotpack/rows.h"
+#include "picture/rows.h"
 
 namespace dotpack_test {
 

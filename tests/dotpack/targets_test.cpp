@@ -74,7 +74,8 @@ std::string CText(const dotpack::Options<char>& options, const Pixels& pixels) {
   const auto array = dotpack::Describe(options, "pic", picture.Width(), picture.Height());
   Text out;
   const auto encoder = dotpack::MakeEncoder(options.format, array, out);
-  dotpack::Convert(picture, options.rule, {options.layout, options.bitOrder}, *encoder);
+  const dotpack::Placement placement = dotpack::Prepare(picture, options.geometry);
+  dotpack::Convert(picture, placement, options.rule, options.geometry, {options.layout, options.bitOrder}, *encoder);
   return out.text;
 }
 

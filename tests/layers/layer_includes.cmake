@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # layer -> the layers it may include besides itself, lowest first.
 set(layers
     base platform platform/posix platform/win32 inflate png/stream png/rows png/fast png/pixels png core
-    dotsmith/text dotsmith dotpack keyprobe keyprobe/posix keyprobe/win32)
+    dotsmith/text dotsmith picture formats dotpack keyprobe keyprobe/posix keyprobe/win32)
 set(uses_base "")
 set(uses_platform base)
 set(uses_platform/posix base platform)
@@ -23,7 +23,11 @@ set(uses_png base inflate png/stream png/rows png/fast png/pixels)
 set(uses_core base platform png/stream)
 set(uses_dotsmith/text base platform core)
 set(uses_dotsmith base platform png/stream png/pixels png core dotsmith/text)
-set(uses_dotpack base platform png/stream png/pixels png core)
+# The contract of dotpack's stages: pictures handing over rows of RGBA or bits.
+set(uses_picture base)
+# The decoders are picture sources that read the reader's byte sources; dotpack opens them.
+set(uses_formats base png/stream picture)
+set(uses_dotpack base platform png/stream png/pixels png core picture formats)
 set(uses_keyprobe base platform)
 # keyprobe's terminal code retries interrupted calls with the platform's loop.
 set(uses_keyprobe/posix base platform platform/posix keyprobe)

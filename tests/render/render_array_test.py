@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The render helper draws back exactly the pixels Dotsmith was given, and the
-README's pictures are what the tools make of examples/logo.png today.
+README's pictures are what the tools make of examples/logo.png, and dotpack
+of examples/photo.png and examples/transparent-logo.png, today.
 
-    render_array_test.py DOTSMITH SOURCE_DIR GROUP
+    render_array_test.py DOTSMITH SOURCE_DIR GROUP DOTPACK
 """
 
 import shutil
@@ -14,6 +15,7 @@ from pathlib import Path
 
 DOTSMITH = Path(sys.argv[1]).resolve()
 SOURCE = Path(sys.argv[2]).resolve()
+DOTPACK = Path(sys.argv[4]).resolve()
 TOOLS = SOURCE / "tools"
 sys.path.insert(0, str(TOOLS))
 import png_file  # noqa: E402
@@ -76,6 +78,18 @@ class Rendering(unittest.TestCase):
         subprocess.run([sys.executable, TOOLS / "scale_png", "--scale", "4", SOURCE / "examples" / "logo.png",
                         self.scratch / "input.png"], check=True)
         self.assertEqual(png_file.read(SOURCE / "doc" / "logo-input.png"), png_file.read(self.scratch / "input.png"))
+
+    def test_FittedPictures(self):
+        # The README's large photograph and transparent logo, each fitted to 128 x 64.
+        for image, options, picture in (("photo.png", ["--fit=cover", "--dither=atkinson"], "fit-photo.png"),
+                                        ("transparent-logo.png", ["--alpha-mask"], "fit-logo.png")):
+            with self.subTest(image):
+                array = self.scratch / (image + ".c")
+                subprocess.run([DOTPACK, "--size=128x64", *options, "-o", array, SOURCE / "examples" / image],
+                               check=True)
+                fresh = render(array, self.scratch / picture, 4)
+                self.assertEqual((fresh.width, fresh.height), (512, 256))
+                self.assertEqual(png_file.read(SOURCE / "doc" / picture), fresh)
 
     def test_RejectsWhatIsNotAGeneratedArray(self):
         broken = self.scratch / "broken.c"

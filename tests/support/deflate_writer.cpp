@@ -42,17 +42,28 @@ DynamicBlock::DynamicBlock() {
   for (unsigned symbol = 0; symbol < 16; ++symbol) codeLengthCode[symbol] = 4;
 }
 
-void DynamicBlock::WriteHeader() {
+void WriteDynamicHeader(BitWriter& bits, bool final, std::size_t literalCount, std::size_t distanceCount,
+                        const std::vector<unsigned>& codeLengthCode, const std::vector<LengthSymbol>& symbols) {
   static constexpr unsigned kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-  bits.Put(1, 1);
+  static constexpr unsigned kRepeatExtra[3] = {2, 3, 7};
+  bits.Put(final ? 1 : 0, 1);
   bits.Put(2, 2);
-  bits.Put(static_cast<std::uint32_t>(literal.size() - 257), 5);
-  bits.Put(static_cast<std::uint32_t>(distance.size() - 1), 5);
+  bits.Put(static_cast<std::uint32_t>(literalCount - 257), 5);
+  bits.Put(static_cast<std::uint32_t>(distanceCount - 1), 5);
   bits.Put(15, 4);
   for (const unsigned symbol : kOrder) bits.Put(codeLengthCode[symbol], 3);
   const auto codes = CodesOf(codeLengthCode);
+  for (const LengthSymbol& length : symbols) {
+    bits.PutCode(codes[length.symbol], codeLengthCode[length.symbol]);
+    if (length.symbol >= 16) bits.Put(length.extra, kRepeatExtra[length.symbol - 16]);
+  }
+}
+
+void DynamicBlock::WriteHeader() {
+  std::vector<LengthSymbol> symbols;
   for (const auto* lengths : {&literal, &distance})
-    for (const unsigned length : *lengths) bits.PutCode(codes[length], codeLengthCode[length]);
+    for (const unsigned length : *lengths) symbols.push_back({length});
+  WriteDynamicHeader(bits, final, literal.size(), distance.size(), codeLengthCode, symbols);
 }
 
 void DynamicBlock::Literal(unsigned symbol) {

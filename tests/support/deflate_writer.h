@@ -2,6 +2,7 @@
 // that zlib refuses, distances before the start, symbols no stream may use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,10 +28,25 @@ private:
 // Canonical codes from code lengths.
 std::vector<std::uint32_t> CodesOf(const std::vector<unsigned>& lengths);
 
-// One final dynamic block, whose header writes every code length with the
-// code-length code (lengths 0..14 only, no repeats); by default 16 codes
-// of four bits for the lengths 0..15.
+// One code-length symbol of a dynamic block's header: a length 0..15, or
+// a repeat 16..18 with its extra bits' value.
+struct LengthSymbol {
+  unsigned symbol;
+  unsigned extra = 0;
+};
+
+// A dynamic block's header: its counts, its code-length code (all 19
+// lengths), then the given symbols through that code.
+void WriteDynamicHeader(BitWriter& bits, bool final, std::size_t literalCount, std::size_t distanceCount,
+                        const std::vector<unsigned>& codeLengthCode, const std::vector<LengthSymbol>& symbols);
+
+// One dynamic block, final unless told, whose header writes every code
+// length with the code-length code (lengths 0..14 only, no repeats); by
+// default 16 codes of four bits for the lengths 0..15. Headers written one
+// after the other, each with the codes as they are then, make a stream of
+// several blocks.
 struct DynamicBlock {
+  bool final = true;
   std::vector<unsigned> literal = std::vector<unsigned>(286);
   std::vector<unsigned> distance = std::vector<unsigned>(1);
   std::vector<unsigned> codeLengthCode = std::vector<unsigned>(19);

@@ -127,8 +127,14 @@ TEST(FastPathThreads, AnAllocationFailingOnAnyOfThemGivesWhatZlibAloneGives) {
   const Decoding alone = Decode(file, header, NoIsal);
   ASSERT_FALSE(alone.fault.has_value());
   ASSERT_EQ(alone.rows.size(), std::size_t{1500} * 1500 * 3);
-  // "png-" names every thread of the fast path at once.
-  for (const char* thread : {"png-read-ahead", "png-check", "png-unfilter", "png-"}) {
+  // "png-" names every thread of the fast path at once. The checker's tables
+  // have fixed sizes: its thread allocates nothing, so nothing can fail there.
+  struct Thread {
+    const char* name;
+    bool allocates;
+  };
+  for (const auto [thread, allocates] : {Thread{"png-read-ahead", true}, Thread{"png-check", false},
+                                         Thread{"png-unfilter", true}, Thread{"png-", true}}) {
     long failedAtFirst = 0;
     for (long before = 0;; before = before == 0 ? 1 : 2 * before) {
       SCOPED_TRACE(testing::Message() << thread << ", failing after " << before << " allocations");
@@ -141,7 +147,11 @@ TEST(FastPathThreads, AnAllocationFailingOnAnyOfThemGivesWhatZlibAloneGives) {
       if (before == 0) failedAtFirst = failedAllocations;
       if (failedAllocations == 0) break;  // the thread makes fewer allocations than that
     }
-    EXPECT_GT(failedAtFirst, 0) << thread << " allocates nothing: nothing was tested";
+    if (allocates) {
+      EXPECT_GT(failedAtFirst, 0) << thread << " allocates nothing: nothing was tested";
+    } else {
+      EXPECT_EQ(failedAtFirst, 0) << thread << " allocates";
+    }
   }
 }
 

@@ -18,6 +18,10 @@ class RgbaRowSink {
 public:
   virtual ~RgbaRowSink() = default;
   virtual void Row(std::span<const std::uint8_t> rgba) = 0;
+  // Whether the rows sent so far can be forgotten, to be sent again from the
+  // first (the source may then call StartAgain once and send every row anew).
+  [[nodiscard]] virtual bool CanStartAgain() const { return false; }
+  virtual void StartAgain() {}
 };
 
 // Rows of one bit a pixel (1 = set), top row first.
@@ -44,6 +48,10 @@ public:
   virtual void SendBits(BitRowSink& sink) = 0;
   // Red, green and blue as that rule sees them, alpha as the file gives it.
   virtual void SendRgba(RgbaRowSink& sink) = 0;
+  // Before any rows are sent: the picture will be shrunk to no less than
+  // `width` x `height`. A source may then decode at a smaller size of its own,
+  // never below that; Width() and Height() give the size it will send.
+  virtual void ShrinkHint(std::uint32_t /*width*/, std::uint32_t /*height*/) {}
 };
 
 }  // namespace dotpack

@@ -1,0 +1,9 @@
+// libFuzzer target: decodes the input with dotpack's GIF decoder, as RGBA rows
+// or as bits (by the input's last byte).
+#include "formats/gif_picture.h"
+#include "fuzz/fuzz_formats.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_formats::Decode<formats::GifPicture>(data, size, size > 0 && (data[size - 1] & 1U) != 0);
+  return 0;
+}
