@@ -51,9 +51,12 @@ private:
     }                                                           \
   } while (false)
 
+#if DOTPACK_READS_JPEG || DOTPACK_READS_GIF || DOTPACK_READS_WEBP
+// Memory that cannot be had, for the decoders that need a picture whole.
 bool Refuse(std::uint64_t /*bytes*/) noexcept {
   return false;
 }
+#endif
 
 const std::string kCutShort = "; it may be cut short, try obtaining it again";
 const std::string kCorrupted = "; it may be corrupted, try obtaining it again";
