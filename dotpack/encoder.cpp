@@ -231,13 +231,17 @@ std::string Comment(const ArrayDescription& array, const std::string& text) {
   return array.c89 ? "/* " + text + " */\n" : "// " + text + "\n";
 }
 
-std::string MacroPrefix(const ArrayDescription& array) { return Upper(array.name); }
+std::string MacroPrefix(const ArrayDescription& array) {
+  return Upper(array.name);
+}
 
 std::string_view DescriptorType(Descriptor descriptor) noexcept {
   return descriptor == Descriptor::Lvgl8 ? "lv_img_dsc_t" : "lv_image_dsc_t";
 }
 
-std::string_view LvglPalette() noexcept { return kLvglPalette; }
+std::string_view LvglPalette() noexcept {
+  return kLvglPalette;
+}
 
 std::string LvglHeaderInitializer(const ArrayDescription& array) {
   const std::string w = std::to_string(array.width);

@@ -22,7 +22,9 @@ public:
   std::vector<std::uint8_t> kept;
 };
 
-std::string SizeText(Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
+std::string SizeText(Size size) {
+  return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
 
 }  // namespace
 
