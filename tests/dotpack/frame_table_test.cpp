@@ -95,25 +95,6 @@ std::string Written(const dotpack::Options<char>& options, const dotpack::FrameT
   return out.text;
 }
 
-// Each frame's braces of the table as the text of an array of its own, and
-// LVGL's descriptor of the frame after it.
-std::vector<std::string> FrameTexts(const std::string& text) {
-  std::vector<std::string> frames;
-  const auto end = text.find("\n};\n");
-  std::vector<std::string> descriptors;
-  const std::regex descriptor("\n  \\{\\.header = [^\n]*");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), descriptor); it != std::sregex_iterator(); ++it) {
-    descriptors.push_back(it->str());
-  }
-  for (auto at = text.find("\n  {\n"); at < end; at = text.find("\n  {\n", at + 1)) {
-    const auto close = text.find("\n  },\n", at);
-    std::string frame = " = {\n" + text.substr(at + 5, close - at - 4) + "};\n";
-    if (frames.size() < descriptors.size()) frame += descriptors[frames.size()];
-    frames.push_back(frame);
-  }
-  return frames;
-}
-
 std::size_t Macro(const std::string& text, const std::string& name) {
   std::smatch match;
   if (!std::regex_search(text, match, std::regex("#define " + name + " ([0-9]+)\n"))) {
@@ -137,7 +118,7 @@ TEST(FrameTable, EveryFrameDrawnByTheLibrarysCallIsThatFrame) {
                                        RandomPixels(w, h, seed + 2)};
       seed += 3;
       const std::string text = Written(options, TableOf(options, frames));
-      const std::vector<std::string> frameTexts = FrameTexts(text);
+      const std::vector<std::string> frameTexts = dotpack_test::FrameTexts(text);
       ASSERT_EQ(frameTexts.size(), frames.size()) << text;
       EXPECT_EQ(Macro(text, "PIC_FRAMES"), frames.size());
       EXPECT_EQ(Macro(text, "PIC_WIDTH"), w);
@@ -175,7 +156,7 @@ TEST(FrameTable, TheFramebufferFramesAreTheDisplayRam) {
   const auto options = OptionsOf({"--for=framebuffer"});
   const std::vector<Pixels> frames{RandomPixels(20, 13, 1), RandomPixels(20, 13, 2)};
   const std::string text = Written(options, TableOf(options, frames));
-  const std::vector<std::string> frameTexts = FrameTexts(text);
+  const std::vector<std::string> frameTexts = dotpack_test::FrameTexts(text);
   ASSERT_EQ(frameTexts.size(), 2U);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(dotpack_test::ArrayValues(frameTexts[i]), dotpack_test::DisplayRamWrites(frames[i])) << i;

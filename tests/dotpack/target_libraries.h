@@ -1,6 +1,6 @@
 // Each --for target's library as a test draws with it: the call its comment
 // must give, where the call reads on AVR, and the model of the call
-// (draw_models.h) drawing a C text's array.
+// (draw_models.h) drawing a C text's array; the frames of a table's text.
 #pragma once
 
 #include <functional>
@@ -112,6 +112,25 @@ inline std::string Filled(std::string call, const std::string& name, const std::
     for (auto at = call.find(key); at != std::string::npos; at = call.find(key)) call.replace(at, key.size(), value);
   }
   return call;
+}
+
+// Each frame's braces of the table as the text of an array of its own, and
+// LVGL's descriptor of the frame after it.
+inline std::vector<std::string> FrameTexts(const std::string& text) {
+  std::vector<std::string> frames;
+  const auto end = text.find("\n};\n");
+  std::vector<std::string> descriptors;
+  const std::regex descriptor("\n  \\{\\.header = [^\n]*");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), descriptor); it != std::sregex_iterator(); ++it) {
+    descriptors.push_back(it->str());
+  }
+  for (auto at = text.find("\n  {\n"); at < end; at = text.find("\n  {\n", at + 1)) {
+    const auto close = text.find("\n  },\n", at);
+    std::string frame = " = {\n" + text.substr(at + 5, close - at - 4) + "};\n";
+    if (frames.size() < descriptors.size()) frame += descriptors[frames.size()];
+    frames.push_back(frame);
+  }
+  return frames;
 }
 
 }  // namespace dotpack_test

@@ -29,9 +29,9 @@ struct Colour {
   char letter;
   GifColorType rgb;
 };
-const std::vector<Colour> kPalette{{'K', {0, 0, 0}},      {'R', {255, 0, 0}},   {'G', {0, 255, 0}},
-                                   {'B', {0, 0, 255}},    {'W', {255, 255, 255}}, {'t', {9, 9, 9}},
-                                   {'x', {90, 90, 90}},   {'y', {200, 200, 200}}};
+const std::vector<Colour> kPalette{{'K', {0, 0, 0}},    {'R', {255, 0, 0}},     {'G', {0, 255, 0}},
+                                   {'B', {0, 0, 255}},  {'W', {255, 255, 255}}, {'t', {9, 9, 9}},
+                                   {'x', {90, 90, 90}}, {'y', {200, 200, 200}}};
 constexpr int kTransparent = 5;  // the index frames name as transparent
 
 struct Frame {
@@ -141,9 +141,10 @@ TEST(GifAnimation, EveryFrameIsTheScreenAsViewersShowIt) {
 
 TEST(GifAnimation, FramesBeyondTheScreenAreCut) {
   // giflib's encoder keeps frames inside the screen: the screen is made smaller afterwards.
-  Bytes file = Gif(6, 4, {{0, 0, 6, 4, "RRRRRRRRRRRRRRRRRRRRRRRR", Control(DISPOSE_BACKGROUND, 5)},
-                          {3, 2, 3, 2, "GGGBBB", Control(DISPOSE_PREVIOUS, 5)},
-                          {0, 0, 1, 1, "W", std::nullopt}});
+  Bytes file = Gif(6, 4,
+                   {{0, 0, 6, 4, "RRRRRRRRRRRRRRRRRRRRRRRR", Control(DISPOSE_BACKGROUND, 5)},
+                    {3, 2, 3, 2, "GGGBBB", Control(DISPOSE_PREVIOUS, 5)},
+                    {0, 0, 1, 1, "W", std::nullopt}});
   file[6] = 4;  // the screen's width, little-endian
   file[8] = 3;  // its height
   const std::vector<Rgba> frames = formats_test::DecodeFrames(file);
@@ -167,9 +168,10 @@ TEST(GifAnimation, ImageMagickCoalescesTheFramesAlike) {
   const std::vector<Rgba> frames = formats_test::DecodeFrames(file);
   ASSERT_EQ(frames.size(), kScreens.size());
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const Rgba shown = formats_test::ImageMagickReading(*convert, "frame-" + std::to_string(i) + ".pam", scratch.Path());
-    EXPECT_TRUE(formats_test::Same(formats_test::WithoutHiddenColours(frames[i]),
-                                   formats_test::WithoutHiddenColours(shown)))
+    const Rgba shown =
+        formats_test::ImageMagickReading(*convert, "frame-" + std::to_string(i) + ".pam", scratch.Path());
+    EXPECT_TRUE(
+        formats_test::Same(formats_test::WithoutHiddenColours(frames[i]), formats_test::WithoutHiddenColours(shown)))
         << "frame " << i;
   }
 }
@@ -192,7 +194,9 @@ TEST(GifAnimation, TheScreenIsAskedForBeforeItIsMade) {
 
 #else
 
-TEST(GifAnimation, EveryFrameIsTheScreenAsViewersShowIt) { GTEST_SKIP() << "this build has no GIF reader"; }
+TEST(GifAnimation, EveryFrameIsTheScreenAsViewersShowIt) {
+  GTEST_SKIP() << "this build has no GIF reader";
+}
 
 #endif
 

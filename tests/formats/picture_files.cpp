@@ -222,8 +222,7 @@ Rgba Decode(const Bytes& bytes, std::optional<std::pair<std::uint32_t, std::uint
   return decoded;
 }
 
-std::vector<Rgba> DecodeFrames(const Bytes& bytes, std::vector<std::uint32_t>* delays,
-                               formats::MemoryCheck canObtain) {
+std::vector<Rgba> DecodeFrames(const Bytes& bytes, std::vector<std::uint32_t>* delays, formats::MemoryCheck canObtain) {
   const formats::Kind kind = formats::Detect(std::span(bytes).first(std::min(bytes.size(), formats::kSniffBytes)));
   const formats::AnimationDecoder decoder = formats::AnimationDecoderFor(kind);
   if (decoder == nullptr) throw dotpack::PictureFailure(formats::UnreadableMessage(kind));
