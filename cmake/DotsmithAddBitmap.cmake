@@ -6,6 +6,7 @@
 #                     [LAYOUT rows|pages|columns] [BIT_ORDER msb|lsb] [FORMAT c|xbm|bin|pbm]
 #                     [STORAGE plain|const|progmem] [HEADER] [PREVIEW] [QUIET]
 #                     [FOR <library>] [C89])
+# dotsmith_add_bitmap(<target> FRAMES IMAGE <animation.gif> | IMAGES <file>... [NAME ...] ...)
 #
 # Converts the image with dotpack while <target> builds, into <NAME>.c (and,
 # with HEADER, <NAME>.h) in the build tree, or <NAME>.xbm, .bin or .pbm for
@@ -16,14 +17,16 @@
 # identifier. A relative IMAGE is taken from the current source folder. FOR
 # names the drawing library whose call the bytes are for (dotpack --for; the
 # other options still change its choices), C89 asks for text C89 compilers
-# accept.
+# accept. FRAMES (dotpack --frames) makes one table of every frame of IMAGE
+# (an animated GIF) or of the IMAGES, in that order, named after the first;
+# IMAGES needs FRAMES, and FRAMES a FORMAT other than xbm.
 include_guard(GLOBAL)
 
 function(dotsmith_add_bitmap target)
   cmake_parse_arguments(
-    PARSE_ARGV 1 arg "INVERT;HEADER;PREVIEW;QUIET;C89"
+    PARSE_ARGV 1 arg "INVERT;HEADER;PREVIEW;QUIET;C89;FRAMES"
     "IMAGE;NAME;LAYOUT;BIT_ORDER;THRESHOLD;DITHER;STORAGE;ALPHA_OVER;ALPHA_MASK;SIZE;FIT;ALIGN;BACKGROUND;ROTATE;FLIP;FORMAT;FOR"
-    "")
+    "IMAGES")
   # ALPHA_MASK may come without a level.
   if("ALPHA_MASK" IN_LIST arg_KEYWORDS_MISSING_VALUES)
     set(alpha_mask_alone TRUE)
@@ -34,8 +37,15 @@ function(dotsmith_add_bitmap target)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "dotsmith_add_bitmap: no target named ${target}")
   endif()
-  if(NOT arg_IMAGE)
-    message(FATAL_ERROR "dotsmith_add_bitmap: IMAGE is required")
+  if(arg_IMAGES AND NOT arg_FRAMES)
+    message(FATAL_ERROR "dotsmith_add_bitmap: IMAGES needs FRAMES (one table of their frames); "
+                        "give each image a dotsmith_add_bitmap of its own otherwise")
+  endif()
+  if(arg_IMAGE AND arg_IMAGES)
+    message(FATAL_ERROR "dotsmith_add_bitmap: IMAGE and IMAGES both given; name every image in IMAGES")
+  endif()
+  if(NOT arg_IMAGE AND NOT arg_IMAGES)
+    message(FATAL_ERROR "dotsmith_add_bitmap: IMAGE is required (or, with FRAMES, IMAGES)")
   endif()
   if(NOT TARGET Dotsmith::dotpack)
     message(FATAL_ERROR "dotsmith_add_bitmap: no Dotsmith::dotpack; call find_package(Dotsmith) first")
@@ -91,7 +101,7 @@ function(dotsmith_add_bitmap target)
     endif()
     list(APPEND options --size ${arg_SIZE})
   endif()
-  foreach(keyword INVERT PREVIEW QUIET C89)
+  foreach(keyword INVERT PREVIEW QUIET C89 FRAMES)
     if(arg_${keyword})
       string(TOLOWER ${keyword} option)
       list(APPEND options --${option})
@@ -106,6 +116,9 @@ function(dotsmith_add_bitmap target)
       message(FATAL_ERROR "dotsmith_add_bitmap: ${keyword} needs FORMAT c")
     endif()
   endforeach()
+  if(arg_FRAMES AND format STREQUAL "xbm")
+    message(FATAL_ERROR "dotsmith_add_bitmap: FRAMES needs FORMAT c, bin or pbm: an X bitmap holds one picture")
+  endif()
 
   # The drawing library: dotpack's own table, as `dotpack --for` takes it.
   set(choices_FOR adafruit-gfx adafruit-gfx-xbm u8g2 framebuffer thingpulse-xbm thingpulse-fast lvgl8 lvgl9 gxepd2)
@@ -119,7 +132,12 @@ function(dotsmith_add_bitmap target)
     list(APPEND options --c89)
   endif()
 
-  cmake_path(ABSOLUTE_PATH arg_IMAGE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE image)
+  set(images "")
+  foreach(given IN LISTS arg_IMAGE arg_IMAGES)
+    cmake_path(ABSOLUTE_PATH given BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
+    list(APPEND images ${absolute})
+  endforeach()
+  list(GET images 0 image)
   if(arg_NAME)
     set(name ${arg_NAME})
   else()
@@ -151,8 +169,8 @@ function(dotsmith_add_bitmap target)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND $<TARGET_FILE:Dotsmith::dotpack> ${options} -o ${output} ${image}
-    DEPENDS ${image} Dotsmith::dotpack ${tool_build}
+    COMMAND $<TARGET_FILE:Dotsmith::dotpack> ${options} -o ${output} ${images}
+    DEPENDS ${images} Dotsmith::dotpack ${tool_build}
     COMMENT "Converting ${image} to ${name}.${format}"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})

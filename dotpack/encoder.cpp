@@ -65,16 +65,13 @@ std::string Plural(std::uint64_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
-std::string Comment(const ArrayDescription& array, const std::string& text) {
-  return array.c89 ? "/* " + text + " */\n" : "// " + text + "\n";
-}
-
 // What the bytes hold, where const data stays, and the call that draws them,
 // for both the C file and the header.
 std::string DescriptionComment(const ArrayDescription& array) {
   const LayoutSize size = SizeOf(array.layout, array.width, array.height);
-  std::string text =
-      array.name + ": " + std::to_string(array.width) + " x " + std::to_string(array.height) + " pixels, 1 = set; ";
+  std::string text = array.name + ": " + (array.frames != 0 ? Plural(array.frames, "frame") + " of " : "") +
+                     std::to_string(array.width) + " x " + std::to_string(array.height) + " pixels, 1 = set; " +
+                     (array.frames != 0 ? "each " : "");
   switch (array.layout) {
     case Layout::Pages:
       text += Plural(size.count, "page") + " of " + Plural(size.stride, "byte") +
@@ -101,11 +98,12 @@ std::string DescriptionComment(const ArrayDescription& array) {
     lines += Comment(array, "--for=" + std::string(ChoiceOf(*array.target).name) +
                                 ": other options changed the bytes or storage it chose, so its call is not given");
   } else if (array.target) {
-    const bool macros = !array.header.empty();
-    const std::string macro = Upper(array.name);
+    // A table's file defines the macros where there is no header.
+    const bool macros = !array.header.empty() || array.frames != 0;
+    const std::string macro = MacroPrefix(array);
     for (const std::string& line :
          DrawCallLines(*array.target, array.name, macros ? macro + "_WIDTH" : std::to_string(array.width),
-                       macros ? macro + "_HEIGHT" : std::to_string(array.height))) {
+                       macros ? macro + "_HEIGHT" : std::to_string(array.height), array.frames != 0)) {
       lines += Comment(array, line);
     }
   }
@@ -119,35 +117,43 @@ std::uint64_t DeclaredCount(const ArrayDescription& array) {
   return std::max<std::uint64_t>(bytes, 1);
 }
 
+// "[16]" for a picture, "[NAME_FRAMES][NAME_FRAME_BYTES]" for a table.
+std::string Dimensions(const ArrayDescription& array) {
+  if (array.frames == 0) return "[" + std::to_string(DeclaredCount(array)) + "]";
+  const std::string macro = MacroPrefix(array);
+  return "[" + macro + "_FRAMES][" + macro + "_FRAME_BYTES]";
+}
+
 std::string Declarator(const ArrayDescription& array) {
   if (DescriptorOf(array) != Descriptor::None) {
-    return "const LV_ATTRIBUTE_MEM_ALIGN LV_ATTRIBUTE_LARGE_CONST unsigned char " + array.name + "_map[" +
-           std::to_string(DeclaredCount(array)) + "]";
+    return "const LV_ATTRIBUTE_MEM_ALIGN LV_ATTRIBUTE_LARGE_CONST unsigned char " + array.name + "_map" +
+           Dimensions(array);
   }
   std::string text = array.storage == Storage::Plain ? "unsigned char " : "const unsigned char ";
-  text += array.name + "[" + std::to_string(DeclaredCount(array)) + "]";
+  text += array.name + Dimensions(array);
   if (array.storage == Storage::Progmem) text += " PROGMEM";
   return text;
 }
 
-std::string_view DescriptorType(Descriptor descriptor) {
-  return descriptor == Descriptor::Lvgl8 ? "lv_img_dsc_t" : "lv_image_dsc_t";
+// The size macros of the header (or of a table's file without one).
+std::string SizeMacros(const ArrayDescription& array) {
+  const std::string macro = MacroPrefix(array);
+  const LayoutSize size = SizeOf(array.layout, array.width, array.height);
+  std::string text = "#define " + macro + "_WIDTH " + std::to_string(array.width) + "\n";
+  text += "#define " + macro + "_HEIGHT " + std::to_string(array.height) + "\n";
+  text += "#define " + macro + "_STRIDE " + std::to_string(size.stride) + "\n";
+  if (array.frames != 0) {
+    text += "#define " + macro + "_FRAMES " + std::to_string(array.frames) + "\n";
+    text += "#define " + macro + "_FRAME_BYTES " + std::to_string(DeclaredCount(array)) + "\n";
+  }
+  return text;
 }
 
 // LVGL's image descriptor, with the header fields its documentation gives; the
 // designators are in the order of the fields, as C++20 needs too.
 std::string DescriptorDefinition(const ArrayDescription& array) {
-  const Descriptor descriptor = DescriptorOf(array);
-  const std::string w = std::to_string(array.width);
-  const std::string h = std::to_string(array.height);
-  std::string text = "\nconst " + std::string(DescriptorType(descriptor)) + " " + array.name + " = {\n";
-  if (descriptor == Descriptor::Lvgl8) {
-    text += "  .header = {.cf = LV_IMG_CF_INDEXED_1BIT, .always_zero = 0, .reserved = 0, .w = " + w + ", .h = " + h +
-            "},\n";
-  } else {
-    text += "  .header = {.magic = LV_IMAGE_HEADER_MAGIC, .cf = LV_COLOR_FORMAT_I1, .flags = 0, .w = " + w +
-            ", .h = " + h + ", .stride = " + std::to_string(BitStride(array.width)) + "},\n";
-  }
+  std::string text = "\nconst " + std::string(DescriptorType(DescriptorOf(array))) + " " + array.name + " = {\n";
+  text += "  .header = " + LvglHeaderInitializer(array) + ",\n";
   return text + "  .data_size = sizeof " + array.name + "_map,\n  .data = " + array.name + "_map,\n};\n";
 }
 
@@ -207,22 +213,6 @@ private:
   std::string opening_;
 };
 
-std::string COpening(const ArrayDescription& array) {
-  const bool lvgl = DescriptorOf(array) != Descriptor::None;
-  std::string text = DescriptionComment(array);
-  if (!array.header.empty()) {
-    text += "#include \"" + array.header + "\"\n";
-  } else if (lvgl) {
-    text += kLvglBlock;
-  } else if (array.storage == Storage::Progmem) {
-    text += kProgmemBlock;
-  }
-  if (lvgl) text += std::string(kLvglAttributes) + "\n";
-  text += Declarator(array) + " = {\n";
-  if (lvgl) text += kLvglPalette;
-  return text;
-}
-
 // The X bitmap names; const and PROGMEM where asked for the calls that read
 // flash (X programs read only the plain form).
 std::string XbmOpening(const ArrayDescription& array) {
@@ -235,13 +225,62 @@ std::string XbmOpening(const ArrayDescription& array) {
   return text + " = {\n";
 }
 
+}  // namespace
+
+std::string Comment(const ArrayDescription& array, const std::string& text) {
+  return array.c89 ? "/* " + text + " */\n" : "// " + text + "\n";
+}
+
+std::string MacroPrefix(const ArrayDescription& array) {
+  return Upper(array.name);
+}
+
+std::string_view DescriptorType(Descriptor descriptor) noexcept {
+  return descriptor == Descriptor::Lvgl8 ? "lv_img_dsc_t" : "lv_image_dsc_t";
+}
+
+std::string_view LvglPalette() noexcept {
+  return kLvglPalette;
+}
+
+std::string LvglHeaderInitializer(const ArrayDescription& array) {
+  const std::string w = std::to_string(array.width);
+  const std::string h = std::to_string(array.height);
+  if (DescriptorOf(array) == Descriptor::Lvgl8) {
+    return "{.cf = LV_IMG_CF_INDEXED_1BIT, .always_zero = 0, .reserved = 0, .w = " + w + ", .h = " + h + "}";
+  }
+  return "{.magic = LV_IMAGE_HEADER_MAGIC, .cf = LV_COLOR_FORMAT_I1, .flags = 0, .w = " + w + ", .h = " + h +
+         ", .stride = " + std::to_string(BitStride(array.width)) + "}";
+}
+
+std::string COpening(const ArrayDescription& array) {
+  const bool lvgl = DescriptorOf(array) != Descriptor::None;
+  std::string text = DescriptionComment(array);
+  if (!array.header.empty()) {
+    text += "#include \"" + array.header + "\"\n";
+  } else if (lvgl) {
+    text += kLvglBlock;
+  } else if (array.storage == Storage::Progmem) {
+    text += kProgmemBlock;
+  }
+  if (array.frames != 0 && array.header.empty()) text += (lvgl ? "\n" : "") + SizeMacros(array);
+  if (lvgl) text += std::string(kLvglAttributes) + "\n";
+  text += Declarator(array) + " = {\n";
+  // A table's frames each start with the palette.
+  if (lvgl && array.frames == 0) text += kLvglPalette;
+  return text;
+}
+
 // A C array has at least one element; LVGL's has the palette.
 std::string Filler(const ArrayDescription& array, std::uint64_t bytes) {
   if (bytes != 0 || DescriptorOf(array) != Descriptor::None) return {};
   return "  0x00,  " + (array.c89 ? std::string("/* no pixels */\n") : std::string("// no pixels\n"));
 }
 
-}  // namespace
+std::unique_ptr<Encoder> MakeCValues(ByteSink& sink, std::string opening, std::string closing, std::string filler) {
+  return std::make_unique<HexArrayEncoder>(sink, std::move(opening), std::move(closing), std::move(filler),
+                                           "0123456789ABCDEF");
+}
 
 std::unique_ptr<Encoder> MakeEncoder(Format format, const ArrayDescription& array, ByteSink& sink) {
   const std::uint64_t bytes = SizeOf(array.layout, array.width, array.height).Bytes();
@@ -249,8 +288,7 @@ std::unique_ptr<Encoder> MakeEncoder(Format format, const ArrayDescription& arra
     case Format::C: {
       const std::string closing =
           DescriptorOf(array) == Descriptor::None ? std::string("};\n") : "};\n" + DescriptorDefinition(array);
-      return std::make_unique<HexArrayEncoder>(sink, COpening(array), closing, Filler(array, bytes),
-                                               "0123456789ABCDEF");
+      return MakeCValues(sink, COpening(array), closing, Filler(array, bytes));
     }
     case Format::Xbm:
       return std::make_unique<HexArrayEncoder>(sink, XbmOpening(array), "};\n", Filler(array, bytes),
@@ -270,8 +308,7 @@ Descriptor DescriptorOf(const ArrayDescription& array) noexcept {
 }
 
 std::string HeaderText(const ArrayDescription& array) {
-  const std::string macro = Upper(array.name);
-  const LayoutSize size = SizeOf(array.layout, array.width, array.height);
+  const std::string macro = MacroPrefix(array);
   const Descriptor descriptor = DescriptorOf(array);
   std::string text = DescriptionComment(array);
   text += "#ifndef " + macro + "_H\n#define " + macro + "_H\n\n";
@@ -280,15 +317,16 @@ std::string HeaderText(const ArrayDescription& array) {
   } else if (array.storage == Storage::Progmem) {
     text += std::string(kProgmemBlock) + "\n";
   }
-  text += "#define " + macro + "_WIDTH " + std::to_string(array.width) + "\n";
-  text += "#define " + macro + "_HEIGHT " + std::to_string(array.height) + "\n";
-  text += "#define " + macro + "_STRIDE " + std::to_string(size.stride) + "\n\n";
+  text += SizeMacros(array) + "\n";
   text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
   if (descriptor != Descriptor::None) {
-    text += "extern const " + std::string(DescriptorType(descriptor)) + " " + array.name + ";\n\n";
+    text += "extern const " + std::string(DescriptorType(descriptor)) + " " + array.name +
+            (array.frames != 0 ? "[" + macro + "_FRAMES]" : "") + ";\n";
   } else {
-    text += "extern " + Declarator(array) + ";\n\n";
+    text += "extern " + Declarator(array) + ";\n";
   }
+  if (array.delays) text += "extern const unsigned long " + array.name + "_delays[" + macro + "_FRAMES];\n";
+  text += "\n";
   text += "#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
   return text;
 }

@@ -36,6 +36,9 @@ struct ArrayDescription {
   std::optional<Target> target;
   bool targetChanged = false;
   bool c89 = false;  // block comments only
+  // A table of frames (--frames): their count, 0 for one picture; whether it has their delays.
+  std::uint32_t frames = 0;
+  bool delays = false;
 };
 
 // The description of one picture's array under the options: the target's
@@ -75,6 +78,20 @@ Descriptor DescriptorOf(const ArrayDescription& array) noexcept;
 // The header declaring the C array: size macros and the extern declaration,
 // usable from C and C++.
 std::string HeaderText(const ArrayDescription& array);
+
+// Pieces of the C text that a table of frames shares with one picture's.
+// What comes before the first value (for a table, the opening of the outer braces).
+std::string COpening(const ArrayDescription& array);
+// The values alone, as the C file writes them: `opening`, the bytes, a
+// filler for none (Filler), `closing`.
+std::unique_ptr<Encoder> MakeCValues(ByteSink& sink, std::string opening, std::string closing, std::string filler);
+std::string Filler(const ArrayDescription& array, std::uint64_t bytes);
+// LVGL's palette lines, and the initializer of its image header for one picture or frame.
+std::string_view LvglPalette() noexcept;
+std::string LvglHeaderInitializer(const ArrayDescription& array);
+std::string_view DescriptorType(Descriptor descriptor) noexcept;
+std::string Comment(const ArrayDescription& array, const std::string& text);
+std::string MacroPrefix(const ArrayDescription& array);
 
 // The file name extension of each format, full stop included.
 std::string_view ExtensionOf(Format format) noexcept;

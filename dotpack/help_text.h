@@ -55,6 +55,8 @@ inline constexpr std::string_view kHelp =
     "      --name=ID            the array's name (default: from the file name)\n"
     "      --header             also write NAME.h: NAME_WIDTH, NAME_HEIGHT,\n"
     "                             NAME_STRIDE and the extern declaration\n"
+    "      --frames             one table of every image's frames (every frame of a\n"
+    "                             GIF), in one output named after the first\n"
     "      --preview            draw the bitmap on the terminal\n"
     "      --quiet              no warnings about the result\n"
     "  -o, --output=FILE        write to FILE (one input), into a folder (FOLDER/\n"

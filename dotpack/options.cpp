@@ -38,6 +38,7 @@ enum class Id {
   Output,
   For,
   C89,
+  Frames,
   Help,
   Version,
   Count
@@ -76,6 +77,7 @@ constexpr auto kLongOptions = std::to_array<LongOption>({{"threshold", Id::Thres
                                                          {"output", Id::Output, Value::Required, 'o', true},
                                                          {"for", Id::For, Value::Required},
                                                          {"c89", Id::C89, Value::None},
+                                                         {"frames", Id::Frames, Value::None},
                                                          {"help", Id::Help, Value::None, 'h'},
                                                          {"version", Id::Version, Value::None}});
 
@@ -386,6 +388,9 @@ private:
       case Id::C89:
         o.c89 = true;
         return std::nullopt;
+      case Id::Frames:
+        o.frames = true;
+        return std::nullopt;
       case Id::Help:
         result_.request = Request::Help;
         return std::nullopt;
@@ -420,7 +425,8 @@ private:
     const bool fixedLayout = HasItsOwnLayout(o.format);
     const bool cText = o.format == Format::C || o.format == Format::Xbm;
     if (o.inputs.empty()) return UsageError{"no input file"};
-    if (o.output && !o.ToStandardOutput() && !o.outputIsFolder && o.inputs.size() > 1) {
+    if (auto error = FramesProblem()) return error;
+    if (o.output && !o.ToStandardOutput() && !o.outputIsFolder && o.inputs.size() > 1 && !o.frames) {
       return UsageError{"-o FILE takes one input; -o FOLDER/ writes each into FOLDER, -o - all to standard output"};
     }
     if (fixedLayout && o.layout != Layout::Rows) {
@@ -455,6 +461,16 @@ private:
     }
     if (Given(Id::Threshold) && o.rule.alphaOver == AlphaOver::Mask) {
       return UsageError{"--threshold and --alpha-mask both set the level: give the opacity's as --alpha-mask=N"};
+    }
+    return std::nullopt;
+  }
+
+  // A frame table is one output of every input.
+  [[nodiscard]] std::optional<UsageError> FramesProblem() const {
+    const Options<Char>& o = result_.options;
+    if (!o.frames) return std::nullopt;
+    if (o.format == Format::Xbm) {
+      return UsageError{"--frames needs --format c, bin or pbm: an X bitmap holds one picture"};
     }
     return std::nullopt;
   }

@@ -98,6 +98,8 @@ struct Options {
   // --for: the library's choices fill in what was not given.
   std::optional<Target> target;
   bool c89 = false;  // comments and text a C89 compiler accepts
+  // Every frame of every input in one table, written where the first input's output would be.
+  bool frames = false;
 
   [[nodiscard]] bool ToStandardOutput() const { return output && *output == String(1, Char('-')); }
 };

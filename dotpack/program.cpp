@@ -10,6 +10,7 @@
 #include "dotpack/conversion.h"
 #include "dotpack/encoder.h"
 #include "dotpack/file_failures.h"
+#include "dotpack/frame_run.h"
 #include "dotpack/help_text.h"
 #include "dotpack/identifier.h"
 #include "dotpack/open_picture.h"
@@ -122,22 +123,47 @@ private:
   StandardOutput standardOutput_;
 };
 
+// Runs `work` for `input`, reporting its failure; whether it succeeded.
+template <class Work>
+bool Reported(const NativeString& input, Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const dotsmith::Exception& failure) {
+    ReportFailure(input, failure.ClassName(), failure.Message());
+  } catch (const PictureFailure& failure) {
+    Report(input, failure.what());
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory(input);
+  }
+  return false;
+}
+
+// --frames: one table of every input's frames, or nothing when one fails.
+int ConvertFrames(const Settings& settings) {
+  FrameTableRun table(settings, [](const NativeString& line) { WriteConsole(line + platform::FromAscii("\n")); });
+  for (const NativeString& input : settings.inputs) {
+    const bool added = Reported(input, [&] {
+      for (const std::string& warning : table.Add(input)) {
+        if (!settings.quiet) Report(input, "warning: " + warning);
+      }
+    });
+    if (!added) return 1;
+  }
+  StandardOutput standardOutput;
+  const bool written = Reported(settings.inputs.front(), [&] {
+    table.Write(standardOutput);
+    standardOutput.Flush();
+  });
+  return written ? 0 : 1;
+}
+
 int ConvertAll(const Settings& settings) {
+  if (settings.frames) return ConvertFrames(settings);
   int status = 0;
   Converter converter(settings);
   for (const NativeString& input : settings.inputs) {
-    try {
-      converter.ConvertOne(input);
-    } catch (const dotsmith::Exception& failure) {
-      ReportFailure(input, failure.ClassName(), failure.Message());
-      status = 1;
-    } catch (const PictureFailure& failure) {
-      Report(input, failure.what());
-      status = 1;
-    } catch (const std::bad_alloc&) {
-      ReportOutOfMemory(input);
-      status = 1;
-    }
+    if (!Reported(input, [&] { converter.ConvertOne(input); })) status = 1;
   }
   try {
     converter.Finish();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,14 @@ NativeString ClashMessage(const Product& first, const Product& second) {
   }
   return FromAscii("dotpack: ") + *first.input + FromAscii(" and ") + *second.input + FromAscii(": both would write ") +
          first.shown + FromAscii("; give them different names or convert them in two runs\n");
+}
+
+// The arrays an output of the C formats defines: LVGL's descriptor names its data NAME_map.
+std::vector<std::string> ArraysDefined(const Settings& settings, const std::string& name) {
+  if (settings.format == Format::C && DescriptorOf(Describe(settings, name, 0, 0)) != Descriptor::None) {
+    return {name, name + "_map"};
+  }
+  return {name};
 }
 
 }  // namespace
@@ -81,12 +90,17 @@ std::optional<NativeString> FindClash(const Settings& settings) {
   const bool namedInStream =
       settings.ToStandardOutput() && (settings.format == Format::C || settings.format == Format::Xbm);
   std::map<NativeString, Product> seen;  // by what tells one file or array from another
-  for (const NativeString& input : settings.inputs) {
+  // A frame table is one output, named as the first input's would be.
+  const std::span<const NativeString> writers =
+      settings.frames ? std::span(settings.inputs).first(1) : std::span(settings.inputs);
+  for (const NativeString& input : writers) {
     const InputOutputs outputs = OutputsOf(settings, input);
     std::vector<std::pair<NativeString, Product>> products;
     if (namedInStream) {
-      const NativeString name = FromAscii(outputs.arrayName);
-      products.push_back({name, {&input, FromAscii("an array named ") + name + FromAscii(" to standard output")}});
+      for (const std::string& array : ArraysDefined(settings, outputs.arrayName)) {
+        const NativeString name = FromAscii(array);
+        products.push_back({name, {&input, FromAscii("an array named ") + name + FromAscii(" to standard output")}});
+      }
     }
     for (const auto& file : {outputs.file, outputs.header}) {
       if (file) products.push_back({platform::OutputIdentity(*file), {&input, *file}});

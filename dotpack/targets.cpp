@@ -63,9 +63,10 @@ std::optional<std::string> TooLargeFor(Descriptor descriptor, std::uint32_t widt
   return text;
 }
 
-std::vector<std::string> DrawCallLines(Target target, const std::string& name, const std::string& width,
-                                       const std::string& height) {
+std::vector<std::string> DrawCallLines(Target target, const std::string& table, const std::string& width,
+                                       const std::string& height, bool frameTable) {
   const std::string size = width + ", " + height;
+  const std::string name = frameTable ? table + "[i]" : table;
   switch (target) {
     case Target::AdafruitGfx:
       return {"Adafruit GFX: display.drawBitmap(x, y, " + name + ", " + size + ", SSD1306_WHITE);",
@@ -91,13 +92,15 @@ std::vector<std::string> DrawCallLines(Target target, const std::string& name, c
               "  a column at a time from the left, a byte 8 rows of it, bit 0 on top; reads through",
               "  pgm_read_byte; draws the set bits in the colour of setColor"};
     case Target::Lvgl8:
-      return {"LVGL 8: lv_obj_t * img = lv_img_create(lv_scr_act()); lv_img_set_src(img, &" + name + ");",
-              "  LV_IMG_CF_INDEXED_1BIT: index 0 black, index 1 (a set bit) white; other files declare it",
-              "  with LV_IMG_DECLARE(" + name + ");"};
+      return {
+          "LVGL 8: lv_obj_t * img = lv_img_create(lv_scr_act()); lv_img_set_src(img, &" + name + ");",
+          "  LV_IMG_CF_INDEXED_1BIT: index 0 black, index 1 (a set bit) white; other files declare it",
+          frameTable ? "  with extern const lv_img_dsc_t " + table + "[];" : "  with LV_IMG_DECLARE(" + name + ");"};
     case Target::Lvgl9:
       return {"LVGL 9: lv_obj_t * img = lv_image_create(lv_screen_active()); lv_image_set_src(img, &" + name + ");",
               "  LV_COLOR_FORMAT_I1: index 0 black, index 1 (a set bit) white; other files declare it",
-              "  with LV_IMAGE_DECLARE(" + name + ");"};
+              frameTable ? "  with extern const lv_image_dsc_t " + table + "[];"
+                         : "  with LV_IMAGE_DECLARE(" + name + ");"};
     case Target::Gxepd2:
       return {"GxEPD2: display.drawInvertedBitmap(x, y, " + name + ", " + size + ", GxEPD_BLACK);",
               "  black where a bit is clear, the picture's black pixels, on white paper; reads through",

@@ -54,8 +54,9 @@ bool KeepsTheChoice(const TargetChoice& choice, Layout layout, BitOrder bitOrder
 std::optional<std::string> TooLargeFor(Descriptor descriptor, std::uint32_t width, std::uint32_t height);
 
 // The comment lines (without comment marks) that give the call drawing the
-// array `name`, with `width` and `height` as the call should spell them.
+// array `name` (with `frameTable`, its frame `name[i]`), with `width` and
+// `height` as the call should spell them.
 std::vector<std::string> DrawCallLines(Target target, const std::string& name, const std::string& width,
-                                       const std::string& height);
+                                       const std::string& height, bool frameTable = false);
 
 }  // namespace dotpack

@@ -8,6 +8,7 @@
 #include "formats/jpeg_picture.h"
 #endif
 #if DOTPACK_READS_GIF
+#include "formats/gif_animation.h"
 #include "formats/gif_picture.h"
 #endif
 #if DOTPACK_READS_WEBP
@@ -17,8 +18,8 @@
 namespace formats {
 namespace {
 
-template <class Picture>
-std::unique_ptr<dotpack::PictureSource> Open(std::unique_ptr<ByteSource> source, MemoryCheck canObtain) {
+template <class Picture, class Base = dotpack::PictureSource>
+std::unique_ptr<Base> Open(std::unique_ptr<ByteSource> source, MemoryCheck canObtain) {
   if constexpr (std::is_constructible_v<Picture, std::unique_ptr<ByteSource>, MemoryCheck>) {
     return std::make_unique<Picture>(std::move(source), canObtain);
   } else {
@@ -63,6 +64,13 @@ Decoder DecoderFor(Kind kind) {
   for (const Entry& entry : kFormats) {
     if (entry.kind == kind) return entry.decoder;
   }
+  return nullptr;
+}
+
+AnimationDecoder AnimationDecoderFor([[maybe_unused]] Kind kind) {
+#if DOTPACK_READS_GIF
+  if (kind == Kind::Gif) return Open<GifAnimation, dotpack::FrameSequence>;
+#endif
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "formats/decoded_picture.h"
 #include "formats/detect.h"
+#include "picture/frames.h"
 
 namespace formats {
 
@@ -15,6 +16,13 @@ using Decoder = std::unique_ptr<dotpack::PictureSource> (*)(std::unique_ptr<Byte
 
 // The decoder of `kind` in this build; nullptr for PNG and for what it cannot read.
 Decoder DecoderFor(Kind kind);
+
+using AnimationDecoder = std::unique_ptr<dotpack::FrameSequence> (*)(std::unique_ptr<ByteSource> source,
+                                                                     MemoryCheck canObtain);
+
+// The decoder of every frame of `kind` in this build (GIF); nullptr for a
+// format of still pictures and for what it cannot read.
+AnimationDecoder AnimationDecoderFor(Kind kind);
 
 // "PNG, JPEG, GIF, WebP and BMP": the formats this build reads.
 std::string ReadFormats();

@@ -165,6 +165,33 @@ class CMakePackage(unittest.TestCase):
         log = self.configure("bitmap_project", f"-DLOGO_PNG={logo}", "-DLOGO_OPTIONS=FOR;gfx", expect_success=False)
         self.assertRegex(log, r"dotsmith_add_bitmap: FOR gfx is none of:\s+adafruit-gfx;")
 
+    def test_Frames(self):
+        images = [self.scratch / f"step{i}.png" for i in range(3)]
+        pictures = [pattern(11, 6, step) for step in (3, 4, 5)]
+        for path, image in zip(images, pictures):
+            png_file.write(path, image)
+        listed = ";".join(map(str, images))
+        self.configure("frames_project", f"-DFRAMES_PNGS={listed}")
+        self.build_log()
+        self.assertEqual(run(self.build / "show_frames").stdout, "".join(as_text(p) + "\n" for p in pictures))
+        # A frame that changes converts the table again.
+        pictures[2] = pattern(11, 6, 2)
+        png_file.write(images[2], pictures[2])
+        table = self.build / "dotsmith_bitmaps" / "show_frames" / "walk.c"
+        later = table.stat().st_mtime_ns / 1e9 + 2
+        os.utime(images[2], (later, later))
+        self.build_log()
+        self.assertEqual(run(self.build / "show_frames").stdout, "".join(as_text(p) + "\n" for p in pictures))
+        # The command is dotpack's --frames of the images in order.
+        self.assertIn(f"--frames --name walk --header -o {table} {' '.join(map(str, images))}",
+                      (self.build / "CMakeFiles" / "show_frames.dir" / "build.make").read_text())
+        for keywords, message in (("HEADER", "IMAGES needs FRAMES"), ("FRAMES;FORMAT;xbm", "FRAMES needs FORMAT c")):
+            with self.subTest(keywords):
+                self.build = self.scratch / f"build-{len(keywords)}"
+                log = self.configure("frames_project", f"-DFRAMES_PNGS={listed}", f"-DFRAMES_KEYWORDS={keywords}",
+                                     expect_success=False)
+                self.assertIn(f"dotsmith_add_bitmap: {message}", log)
+
     def test_VersionChecked(self):
         for wanted, accepted in (("0.2", True), ("0.3", False)):
             self.build = self.scratch / f"build-{wanted}"

@@ -252,6 +252,13 @@ TEST_F(Messages, AnOutputFolderTakesEachInputsOutput) {
     fs::remove_all(Dir() / "out");
     fs::create_directory(Dir() / "out");
   }
+  // A table of frames is one output, named as the first input's.
+  const ProgramResult frames = Run({"--frames", "--quiet", "-o", "out/", "a.png", "in" + kSeparator + "b.png"});
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  EXPECT_TRUE(fs::exists(Dir() / "out/a.c"));
+  EXPECT_FALSE(fs::exists(Dir() / "out/b.c"));
+  fs::remove_all(Dir() / "out");
+  fs::create_directory(Dir() / "out");
   // Two inputs of one name would write one file: refused before anything is written.
   Write("b.png", SmallPng());
   const ProgramResult clash = Run({"-o", "out/", "b.png", "in" + kSeparator + "b.png"});

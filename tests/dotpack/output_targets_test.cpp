@@ -100,7 +100,7 @@ private:
 };
 
 TEST_F(OutputTargets, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnythingIsWritten) {
-  for (const char* name : {"a.png", "a", "my-logo.png", "my_logo.png", "logo.png"}) WriteImage(name);
+  for (const char* name : {"a.png", "a", "my-logo.png", "my_logo.png", "logo.png", "a_map.png"}) WriteImage(name);
   fs::create_directory(Dir() / "sub");
   WriteImage("sub/a.png");
   const std::string advice = "; give them different names or convert them in two runs\n";
@@ -119,6 +119,11 @@ TEST_F(OutputTargets, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnythingIsWr
        "dotpack: a.png and a: both would write an array named a to standard output" + advice},
       {{"--format=xbm", "--name=logo", "-o-", "a.png", "logo.png"},
        "dotpack: a.png and logo.png: both would write an array named logo to standard output" + advice},
+      // LVGL's descriptor a names its data a_map.
+      {{"--for=lvgl8", "-o", "-", "a.png", "a_map.png"},
+       "dotpack: a.png and a_map.png: both would write an array named a_map to standard output" + advice},
+      {{"--frames", "--header", "-o", "logo.h", "logo.png", "a.png"},
+       "dotpack: logo.png: its output and its header would both be logo.h; give the output another name with -o\n"},
       {{"--header", "-o", "logo.h", "logo.png"},
        "dotpack: logo.png: its output and its header would both be logo.h; give the output another name with -o\n"},
   };
@@ -133,6 +138,8 @@ TEST_F(OutputTargets, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnythingIsWr
   }
   // Nameless bytes may follow one another.
   EXPECT_EQ(Run({"--format=bin", "-o", "-", "a.png", "sub/a.png"}).status, 0);
+  // A table of frames is one array, whatever the names of its images.
+  EXPECT_EQ(Run({"--frames", "-o", "-", "a.png", "a"}).status, 0);
 }
 
 TEST_F(OutputTargets, AReadOnlyFileAndAFolderAreRefusedAndStayAsTheyWere) {

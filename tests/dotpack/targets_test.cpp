@@ -16,11 +16,20 @@
 #include "tests/dotpack/display_ram.h"
 #include "tests/dotpack/draw_models.h"
 #include "tests/dotpack/row_collector.h"
+#include "tests/dotpack/target_libraries.h"
 
 namespace {
 
+using dotpack_test::ArrayValues;
 using dotpack_test::Bytes;
 using dotpack_test::Canvas;
+using dotpack_test::Field;
+using dotpack_test::Filled;
+using dotpack_test::kMargin;
+using dotpack_test::kX;
+using dotpack_test::kY;
+using dotpack_test::Libraries;
+using dotpack_test::Library;
 using dotpack_test::Reads;
 using Pixels = std::vector<std::vector<bool>>;  // [y][x], true = set
 
@@ -77,105 +86,6 @@ std::string CText(const dotpack::Options<char>& options, const Pixels& pixels) {
   const dotpack::Placement placement = dotpack::Prepare(picture, options.geometry);
   dotpack::Convert(picture, placement, options.rule, options.geometry, {options.layout, options.bitOrder}, *encoder);
   return out.text;
-}
-
-// The values of the array the text defines first.
-Bytes ArrayValues(const std::string& text) {
-  const auto start = text.find(" = {\n");
-  const auto end = text.find("};", start);
-  if (start == std::string::npos || end == std::string::npos) {
-    ADD_FAILURE() << "no array in " << text;
-    return {};
-  }
-  Bytes values;
-  const std::string body = text.substr(start, end - start);
-  const std::regex value("0x([0-9A-F]{2})");
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), value); it != std::sregex_iterator(); ++it) {
-    values.push_back(static_cast<std::uint8_t>(std::stoul((*it)[1].str(), nullptr, 16)));
-  }
-  return values;
-}
-
-std::size_t Field(const std::string& text, const std::string& field) {
-  std::smatch match;
-  if (!std::regex_search(text, match, std::regex("\\." + field + " = ([0-9]+)"))) {
-    ADD_FAILURE() << "no ." << field << " in " << text;
-    return 0;
-  }
-  return std::stoul(match[1].str());
-}
-
-// Where the model draws the picture on a larger canvas: off the corner, so
-// that anything drawn beyond the picture is seen.
-constexpr std::size_t kX = 3;
-constexpr std::size_t kY = 5;
-constexpr std::size_t kMargin = 11;
-
-struct Library {
-  std::string target;
-  std::string call;  // the call in the comment, {name}, {w} and {h} standing for the array and its size
-  Reads reads;
-  bool background;  // the canvas before drawing
-  // Draws the C text's array on the canvas at (kX, kY).
-  std::function<void(Canvas&, const std::string& text, std::size_t w, std::size_t h)> draw;
-};
-
-std::vector<Library> Libraries() {
-  return {
-      {"adafruit-gfx", "display.drawBitmap(x, y, {name}, {w}, {h}, SSD1306_WHITE);", Reads::Flash, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         dotpack_test::AdafruitDrawBitmap(c, kX, kY, ArrayValues(text), w, h);
-       }},
-      {"adafruit-gfx-xbm", "display.drawXBitmap(x, y, {name}, {w}, {h}, SSD1306_WHITE);", Reads::Flash, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         dotpack_test::AdafruitDrawXBitmap(c, kX, kY, ArrayValues(text), w, h);
-       }},
-      {"u8g2", "u8g2.drawXBMP(x, y, {w}, {h}, {name});", Reads::Flash, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         dotpack_test::U8g2DrawXbm(c, kX, kY, w, h, ArrayValues(text));
-       }},
-      {"thingpulse-xbm", "display.drawXbm(x, y, {w}, {h}, {name});", Reads::Flash, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         dotpack_test::ThingPulseDrawXbm(c, kX, kY, w, h, ArrayValues(text));
-       }},
-      {"thingpulse-fast", "display.drawFastImage(x, y, {w}, {h}, {name});", Reads::Flash, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         dotpack_test::ThingPulseDrawFastImage(c, kX, kY, w, h, ArrayValues(text));
-       }},
-      {"gxepd2", "display.drawInvertedBitmap(x, y, {name}, {w}, {h}, GxEPD_BLACK);", Reads::Flash, true,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         dotpack_test::Gxepd2DrawInvertedBitmap(c, kX, kY, ArrayValues(text), w, h);
-       }},
-      {"lvgl8", "lv_img_set_src(img, &{name});", Reads::NotOnAvr, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         EXPECT_NE(text.find(".cf = LV_IMG_CF_INDEXED_1BIT"), std::string::npos);
-         ASSERT_EQ(Field(text, "w"), w);
-         ASSERT_EQ(Field(text, "h"), h);
-         Canvas image(w, h, false);
-         dotpack_test::LvglDecodeIndexed1(image, ArrayValues(text), w, h, (w + 7) / 8);
-         for (std::size_t y = 0; y < h; ++y) {
-           for (std::size_t x = 0; x < w; ++x) c.Set(kX + x, kY + y, image.pixels[y][x]);
-         }
-       }},
-      {"lvgl9", "lv_image_set_src(img, &{name});", Reads::NotOnAvr, false,
-       [](Canvas& c, const std::string& text, std::size_t w, std::size_t h) {
-         EXPECT_NE(text.find(".magic = LV_IMAGE_HEADER_MAGIC, .cf = LV_COLOR_FORMAT_I1"), std::string::npos);
-         ASSERT_EQ(Field(text, "w"), w);
-         ASSERT_EQ(Field(text, "h"), h);
-         Canvas image(w, h, false);
-         dotpack_test::LvglDecodeIndexed1(image, ArrayValues(text), w, h, Field(text, "stride"));
-         for (std::size_t y = 0; y < h; ++y) {
-           for (std::size_t x = 0; x < w; ++x) c.Set(kX + x, kY + y, image.pixels[y][x]);
-         }
-       }},
-  };
-}
-
-std::string Filled(std::string call, const std::string& name, const std::string& w, const std::string& h) {
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{name}", name}, {"{w}", w}, {"{h}", h}}) {
-    for (auto at = call.find(key); at != std::string::npos; at = call.find(key)) call.replace(at, key.size(), value);
-  }
-  return call;
 }
 
 const std::vector<std::pair<std::size_t, std::size_t>> kSizes{{1, 1},  {7, 3},  {8, 8},    {9, 9},    {13, 17},

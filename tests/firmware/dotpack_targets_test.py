@@ -297,6 +297,59 @@ class Targets(unittest.TestCase):
                 self.build("sdcc", "-mmcs51", "--std-c89", "-c", "pic.c")
                 self.assertEqual(area("pic.rel", "_pic"), expected)
 
+    def test_Frames(self):
+        """A table of frames for every target builds with gcc and g++, and for the flash targets with avr-gcc
+        into flash; each frame pic[i] holds the bytes of --format=bin for its picture; a GIF's delays too."""
+        self.need("gcc", "g++", package="g++")
+        second = self.work / "pic2.png"
+        rows = [bytes(255 if (x * 5 + y) % 3 == 0 else 0 for x in range(WIDTH)) for y in range(HEIGHT)]
+        png_file.write(second, png_file.Image(WIDTH, HEIGHT, 1, rows))
+        avr = shutil.which("avr-gcc") and Path("/usr/lib/avr/include/avr/pgmspace.h").is_file()
+        for target in FLASH_TARGETS + LVGL_TARGETS:
+            with self.subTest(target):
+                include = self.includes(target)
+                lvgl = target in LVGL_TARGETS
+                self.dotpack("--frames", f"--for={target}", "--header", "pic.png", image="pic2.png")
+                frame = "pic[i].data[j]" if lvgl else "pic[i][j]"
+                count = "pic[i].data_size" if lvgl else "sizeof pic[i]"
+                (self.work / "main.c").write_text(
+                    '#include <stdio.h>\n#include "pic.h"\nint main(void) {\n  unsigned i, j;\n'
+                    '  printf("%d %d", PIC_FRAMES, PIC_FRAME_BYTES);\n'
+                    f'  for (i = 0; i < PIC_FRAMES; ++i)\n    for (j = 0; j < {count}; ++j) '
+                    f'printf(" %02X", (unsigned){frame});\n'
+                    '  printf("\\n");\n  return 0;\n}\n')
+                cxx = STRICT_CXX + (["-Wno-missing-field-initializers"] if target == "lvgl9" else [])
+                self.build("gcc", *STRICT_C, *include, "main.c", "pic.c", "-o", "c_user")
+                self.build("g++", *cxx, *include, "-x", "c++", "main.c", "pic.c", "-o", "cxx_user")
+                printed = self.build(self.work / "c_user").stdout
+                self.assertEqual(self.build(self.work / "cxx_user").stdout, printed)
+                expected = b""
+                for image in ("pic.png", "pic2.png"):
+                    self.dotpack(f"--for={target}", "--format=bin", "-o", "raw.bin", image=image)
+                    expected += (b"\0\0\0\xff\xff\xff\xff\xff" if lvgl else b"") + (self.work / "raw.bin").read_bytes()
+                values = printed.split()
+                self.assertEqual(values[:2], ["2", str(len(expected) // 2)])
+                self.assertEqual(bytes(int(v, 16) for v in values[2:]), expected)
+                if avr and not lvgl:
+                    self.build("avr-gcc", "-mmcu=atmega2560", "-Os", *STRICT_C, "-c", "pic.c", "-o", "pic.o")
+                    self.assertEqual(self.section_of("avr-objdump", "pic.o", "pic"), ".progmem.data")
+        convert = shutil.which("convert")
+        if convert is None:
+            self.skipTest("ImageMagick's convert is not installed (Debian package imagemagick): no GIF delays built")
+        self.build(convert, "-delay", "10", "pic.png", "-delay", "35", "pic2.png", "anim.gif")
+        result = self.run_tool(DOTPACK, "--frames", "--for=u8g2", "--header", "anim.gif")
+        if "this build reads" in result.stderr:
+            self.skipTest("this build has no GIF reader")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        (self.work / "main.c").write_text(
+            '#include <stdio.h>\n#include "anim.h"\nint main(void) {\n'
+            '  printf("%lu %lu %u\\n", anim_delays[0], anim_delays[1], (unsigned)sizeof anim[1]);\n  return 0;\n}\n')
+        self.build("gcc", *STRICT_C, "main.c", "anim.c", "-o", "delays")
+        self.assertEqual(self.build(self.work / "delays").stdout.split(),
+                         ["100", "350", str((WIDTH + 7) // 8 * HEIGHT)])
+        if avr:
+            self.build("avr-gcc", "-mmcu=atmega2560", "-Os", *STRICT_C, "-c", "anim.c", "-o", "anim.o")
+
     def check_table(self, rows, where):
         self.assertGreaterEqual(len(rows), 9, f"the table of libraries in {where}")
         targets = set()

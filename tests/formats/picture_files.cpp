@@ -222,6 +222,24 @@ Rgba Decode(const Bytes& bytes, std::optional<std::pair<std::uint32_t, std::uint
   return decoded;
 }
 
+std::vector<Rgba> DecodeFrames(const Bytes& bytes, std::vector<std::uint32_t>* delays, formats::MemoryCheck canObtain) {
+  const formats::Kind kind = formats::Detect(std::span(bytes).first(std::min(bytes.size(), formats::kSniffBytes)));
+  const formats::AnimationDecoder decoder = formats::AnimationDecoderFor(kind);
+  if (decoder == nullptr) throw dotpack::PictureFailure(formats::UnreadableMessage(kind));
+  const auto frames =
+      decoder(std::make_unique<dotsmith::png::MemorySource>(bytes), canObtain == nullptr ? Unlimited : canObtain);
+  std::vector<Rgba> decoded;
+  while (dotpack::PictureSource* picture = frames->Next()) {
+    Rgba frame{picture->Width(), picture->Height(), {}};
+    Collector collector(frame);
+    picture->SendRgba(collector);
+    EXPECT_EQ(frame.pixels.size(), std::size_t{4} * frame.width * frame.height);
+    decoded.push_back(std::move(frame));
+    if (delays != nullptr) delays->push_back(frames->DelayMs().value_or(0));
+  }
+  return decoded;
+}
+
 std::string FailureOf(const Bytes& bytes, formats::MemoryCheck canObtain) {
   try {
     (void)Decode(bytes, std::nullopt, canObtain);

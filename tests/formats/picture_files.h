@@ -58,6 +58,10 @@ Bytes Bmp(const Rgba& picture, const BmpKind& kind);
 // `hint` given first; the decoder's PictureFailure passes through.
 Rgba Decode(const Bytes& bytes, std::optional<std::pair<std::uint32_t, std::uint32_t>> hint = std::nullopt,
             formats::MemoryCheck canObtain = nullptr);
+// Every frame as the decoder of the format's frames reads it, and each frame's
+// delay where `delays` is given; PictureFailure passes through.
+std::vector<Rgba> DecodeFrames(const Bytes& bytes, std::vector<std::uint32_t>* delays = nullptr,
+                               formats::MemoryCheck canObtain = nullptr);
 // The message a decoding fails with, or "" when it succeeds.
 std::string FailureOf(const Bytes& bytes, formats::MemoryCheck canObtain = nullptr);
 
