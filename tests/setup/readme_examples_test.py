@@ -30,8 +30,8 @@ HALF_BLOCKS = set("▀▄█")
 # Blocks that are not run, by their first line, and why; what of them can be
 # checked here is checked in test_Commands.
 NOT_RUN = {
-    "tools/package": "builds the whole project again and installs into the system; "
-                     "the debian_package tests build the same .deb with cpack and check it",
+    "tools/package": "builds the whole project again and installs into the system; tools/check-fresh-debian "
+                     "runs it on a fresh Debian 12, and the debian_package tests build the same .deb with cpack",
 }
 
 
@@ -182,6 +182,10 @@ class Readme(unittest.TestCase):
                     # The file names it gives are this version's.
                     for name in re.findall(r"dotsmith[_-]([0-9.]+)_amd64\.deb", block):
                         self.assertEqual(name, VERSION, block)
+                    # ...and the fresh-machine check runs it word for word.
+                    check = (SOURCE / "tools" / "check-fresh-debian").read_text()
+                    self.assertIn(" && ".join(block.strip().splitlines()),
+                                  re.findall(r"^command[0-9]+='(.*)'$", check, re.M))
                     continue
                 self.run_block(block, f"block{number}")
         # The packages the Install section names are this version's too.
