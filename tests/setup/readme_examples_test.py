@@ -189,7 +189,8 @@ class Readme(unittest.TestCase):
                     continue
                 self.run_block(block, f"block{number}")
         # The packages the Install section names are this version's too.
-        for version in re.findall(r"dotsmith[_-]([0-9][0-9.]*[0-9])[_-](?:amd64\.deb|win32\.zip)", section("## Install")):
+        package_names = r"dotsmith[_-]([0-9][0-9.]*[0-9])[_-](?:amd64\.deb|win32\.zip)"
+        for version in re.findall(package_names, section("## Install")):
             self.assertEqual(version, VERSION)
 
     def test_CMakePackage(self):
