@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's "Using the array in firmware" against real compilers: the
+"""doc/dotsmith.md's "Using the array in firmware" against real compilers: the
 wrappers in examples/firmware place the array where the section says, and the
 pitfalls it lists fail with the messages it quotes.
 
@@ -27,12 +27,12 @@ import png_file  # noqa: E402
 EXAMPLES = SOURCE / "examples" / "firmware"
 SAMPLE = SOURCE / "examples" / "logo.png"  # 128 x 64: logo[1024]
 SKIPPED = 77
-# Compiler messages in plain ASCII quotes, as the README quotes them.
+# Compiler messages in plain ASCII quotes, as the page quotes them.
 ENGLISH = dict(os.environ, LC_ALL="C")
 
 
 def readme_section():
-    text = (SOURCE / "README.md").read_text()
+    text = (SOURCE / "doc" / "dotsmith.md").read_text()
     start = text.index("## Using the array in firmware")
     end = text.find("\n## ", start + 1)
     return text[start:end if end >= 0 else len(text)]
