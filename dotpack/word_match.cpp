@@ -29,6 +29,10 @@ WordMatch MatchWord(std::string_view written, std::size_t count,
                                    [&](std::size_t earlier) { return sameMeaning(earlier, i); });
     if (!known) match.candidates.push_back(i);
   }
+  // A number stands for itself: "27" is not short for "270".
+  const bool number =
+      !written.empty() && std::all_of(written.begin(), written.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (number) return {std::nullopt, {}};
   if (match.candidates.size() == 1) return {match.candidates.front(), {}};
   return match;
 }

@@ -236,6 +236,9 @@ TEST(Options, UsageErrors) {
        "invalid argument 'squash' for '--fit'; valid arguments: 'contain', 'cover', 'stretch', 'none', 'fill', "
        "'original'"},
       {{"--rotate=45", "a.png"}, "invalid argument '45' for '--rotate'; valid arguments: '0', '90', '180', '270'"},
+      // A number is never short for another.
+      {{"--rotate=27", "a.png"}, "invalid argument '27' for '--rotate'; valid arguments: '0', '90', '180', '270'"},
+      {{"--rotate=1", "a.png"}, "invalid argument '1' for '--rotate'; valid arguments: '0', '90', '180', '270'"},
       {{"--flip=both", "a.png"}, "invalid argument 'both' for '--flip'; valid arguments: 'horizontal', 'vertical'"},
       {{"--size=8x8", "--background=grey", "a.png"},
        "invalid argument 'grey' for '--background'; valid arguments: 'black', 'white'"},
@@ -347,7 +350,6 @@ TEST(Options, ValuesInAnyCaseAbbreviatedOrInOtherConvertersWords) {
          return g.align == dotpack::Alignment{-1, -1};
        }},
       {{"--size=8x8", "--background=W"}, [](const auto& g) { return g.background == dotpack::Background::White; }},
-      {{"--rotate=27"}, [](const auto& g) { return g.rotation == dotpack::Rotation::ThreeQuarters; }},
       {{"--flip=H"}, [](const auto& g) { return g.flip == dotpack::Flip::Horizontal; }},
       {{"--flip=Vert"}, [](const auto& g) { return g.flip == dotpack::Flip::Vertical; }},
   };
