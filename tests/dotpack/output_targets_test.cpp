@@ -191,7 +191,9 @@ TEST_F(OutputTargets, AReplacedFileKeepsItsModeAndANewFileGetsTheUmasks) {
   Write("a.c", "old");
   ::chmod((Dir() / "a.c").c_str(), 0604);
   const std::string expected = Expected("a");
-  for (const auto& [umask, newMode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {0, 0666}}) {
+  for (const auto& [mask, newMode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {0, 0666}}) {
+    const mode_t umask =
+        mask;  // a lambda captures a variable, not a structured binding (C++20 allows it, clang 14 not)
     SCOPED_TRACE(::testing::Message() << std::oct << umask);
     fs::remove(Dir() / "new.c");
     ASSERT_EQ(Run({"a.png"}, [umask] { ::umask(umask); }).status, 0);
