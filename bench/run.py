@@ -68,6 +68,79 @@ COLOUR_IMAGES = ["photo", "photo-16k"]
 THRESHOLD_IMAGES = ["black-max"]
 
 
+# dotpack fitting a picture to a 128 x 64 display with dithering, beside
+# ImageMagick doing the same job, on one photo as PNG and as JPEG (made from
+# the PNG by ImageMagick at quality 90); then the largest PNG fitted, with and
+# without dithering, where the peak is the point.
+FIT_OPTIONS = ["--size=128x64", "--dither=floyd-steinberg"]
+FIT_PHOTO = ("photo-4096", 4096, 4096)
+FIT_MEMORY_IMAGE = ("black-max", 65535, 65535)
+FIT_MEMORY_RUNS = {"fit": ["--size=128x64"], "fit-fs": FIT_OPTIONS}
+
+
+def magick_fit_command(magick, source, output):
+    return [magick, source, "-resize", "128x64", "-background", "black", "-gravity", "center",
+            "-extent", "128x64", "-dither", "FloydSteinberg", "-monochrome", f"pbm:{output}"]
+
+
+def timed_in_turn(tools, runs):
+    """Medians of wall and CPU time, the tools taking turns, each going first in turn; then each one's peak."""
+    names = list(tools)
+    times = {name: [] for name in names}
+    cpu = {name: [] for name in names}
+    for run in range(runs):
+        for name in names[run % len(names):] + names[:run % len(names)]:
+            command, env, output = tools[name]
+            output.unlink(missing_ok=True)
+            wall, used = run_once(command, env)
+            times[name].append(wall)
+            cpu[name].append(used)
+    peaks = {name: peak_memory(command, env) for name, (command, env, _) in tools.items()}
+    for _, _, output in tools.values():
+        output.unlink(missing_ok=True)
+    return ({name: statistics.median(values) for name, values in times.items()},
+            {name: statistics.median(values) for name, values in cpu.items()}, peaks)
+
+
+def run_fit(args, magick, magick_env):
+    """The fitting rows: dotpack against ImageMagick on a photo as PNG and JPEG, and the largest PNG's peaks."""
+    name, width, height = FIT_PHOTO
+    png = args.folder / f"{name}.png"
+    jpeg = args.folder / f"{name}.jpg"
+    if not png.exists():
+        subprocess.run([args.tools / "generate_images", args.folder, name], check=True)
+    if not jpeg.exists():
+        subprocess.run([magick, png, "-quality", "90", jpeg], env=magick_env, check=True)
+    tools = {}
+    for kind, source in (("PNG", png), ("JPEG", jpeg)):
+        tools[f"dotpack {kind}"] = ([args.dotpack, *FIT_OPTIONS, "-o", source.with_suffix(".fit.c"), source], None,
+                                    source.with_suffix(".fit.c"))
+        tools[f"ImageMagick {kind}"] = (magick_fit_command(magick, source, source.with_suffix(".fit.pbm")), magick_env,
+                                        source.with_suffix(".fit.pbm"))
+    medians, cpu, peaks = timed_in_turn(tools, args.runs)
+    print(f"\n| {name} {width}x{height} to 128x64, Floyd-Steinberg | dotpack s | dotpack CPU s | ImageMagick s "
+          "| ImageMagick CPU s | dotpack/ImageMagick | dotpack peak MiB | ImageMagick peak MiB |")
+    print("|---|---|---|---|---|---|---|---|")
+    for kind, source in (("PNG", png), ("JPEG", jpeg)):
+        d, m = medians[f"dotpack {kind}"], medians[f"ImageMagick {kind}"]
+        print(f"| {kind} ({source.stat().st_size / MIB:.1f} MiB) | {d:.4f} | {cpu[f'dotpack {kind}']:.4f} | {m:.4f} "
+              f"| {cpu[f'ImageMagick {kind}']:.4f} | {d / m:.2f} | {peaks[f'dotpack {kind}'] / MIB:.1f} "
+              f"| {peaks[f'ImageMagick {kind}'] / MIB:.1f} |")
+
+    name, width, height = FIT_MEMORY_IMAGE
+    png = args.folder / f"{name}.png"
+    if not png.exists():
+        subprocess.run([args.tools / "generate_images", args.folder, name], check=True)
+    output = png.with_suffix(".fit.c")
+    tools = {tool: ([args.dotpack, *options, "-o", output, png], None, output)
+             for tool, options in FIT_MEMORY_RUNS.items()}
+    medians, cpu, peaks = timed_in_turn(tools, max(1, args.runs // 2))
+    print(f"\n| {name} {width}x{height} to 128x64 | s | CPU s | peak MiB |")
+    print("|---|---|---|---|")
+    for tool, options in FIT_MEMORY_RUNS.items():
+        print(f"| `{' '.join(options)}` | {medians[tool]:.4f} | {cpu[tool]:.4f} | {peaks[tool] / MIB:.1f} |")
+
+
 def print_colour_table(rows):
     """dotpack's colour options beside Dotsmith: times, their ratio, CPU and peaks."""
     print("\n| image | Dotsmith s | threshold s | threshold/Dotsmith | Floyd-Steinberg s | FS/Dotsmith "
@@ -145,6 +218,8 @@ def main():
                         help="images on which dotpack's threshold alone takes turns with Dotsmith")
     parser.add_argument("--no-reference", action="store_true",
                         help="leave out the reference (and the check of Dotsmith's output against it)")
+    parser.add_argument("--fit", action="store_true",
+                        help="only the fitting rows: a photo as PNG and JPEG against ImageMagick, the largest PNG's peak")
     parser.add_argument("--files", nargs="*", type=Path, default=[],
                         help="real PNG files to time as well (after the chosen generated images)")
     args = parser.parse_args()
@@ -157,6 +232,9 @@ def main():
     magick_env = dict(os.environ, MAGICK_CONFIGURE_PATH=str(policy))
     magick = magick_program()
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+    if args.fit:
+        run_fit(args, magick, magick_env)
+        return
 
     # Generated images, then the real files, each as (name, width, height, PNG path).
     work = [(name, width, height, args.folder / f"{name}.png") for name, width, height in IMAGES if name in args.images]

@@ -73,7 +73,12 @@ void ColourChain::Build() {
 }
 
 void ColourChain::Row(std::span<const std::uint8_t> rgba) {
-  for (std::size_t i = 3; i < rgba.size() && !transparent_; i += 4) transparent_ = rgba[i] != 255;
+  if (!transparent_) {
+    // All the opacities at once, without a branch a pixel.
+    std::uint8_t opaque = 255;
+    for (std::size_t i = 3; i < rgba.size(); i += 4) opaque &= rgba[i];
+    transparent_ = opaque != 255;
+  }
   first_->Row(rgba);
 }
 

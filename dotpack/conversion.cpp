@@ -5,6 +5,7 @@
 #include "dotpack/binarizer.h"
 #include "dotpack/colour_chain.h"
 #include "dotpack/layout.h"
+#include "dotpack/rows_on_thread.h"
 
 namespace dotpack {
 namespace {
@@ -39,7 +40,12 @@ Outcome Convert(PictureSource& picture, const Placement& placement, const PixelR
   if (watcher != nullptr) finalBits.Add(*watcher);
   if (NeedsColour(rule) || Reshapes(geometry)) {
     ColourChain chain(rule, geometry, placement, {picture.Width(), picture.Height()});
-    picture.SendRgba(chain);
+    // Large pictures: the chain on a thread of its own, beside the decoder's.
+    if (std::uint64_t{picture.Width()} * picture.Height() >= kRowsOnThreadFrom) {
+      SendRgbaOnThread(picture, chain);
+    } else {
+      picture.SendRgba(chain);
+    }
     const BitCanvas& bits = chain.Finish();
     outcome.transparent = chain.SawTransparency();
     encoder.Begin();
