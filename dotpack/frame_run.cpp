@@ -77,20 +77,9 @@ void FrameTableRun::Write(ByteSink& standardOutput) {
   if (const auto problem = TooLargeFor(DescriptorOf(array), array.width, array.height)) {
     throw PictureFailure(*problem);
   }
-  ByteSink* sink = &standardOutput;
-  std::unique_ptr<ReplacingFile> output;
-  std::unique_ptr<ReplacingFile> header;
-  if (outputs.file) {
-    output = std::make_unique<ReplacingFile>(*outputs.file);
-    sink = output.get();
-  }
-  if (outputs.header) {
-    header = std::make_unique<ReplacingFile>(*outputs.header);
-    header->Write(HeaderText(array));
-  }
-  WriteFrameTable(settings_.format, table_, *sink);
-  if (output) output->Commit();
-  if (header) header->Commit();
+  InputFiles files(outputs, array, standardOutput);
+  WriteFrameTable(settings_.format, table_, files.Sink());
+  files.Commit();
 }
 
 }  // namespace dotpack

@@ -64,4 +64,18 @@ void StandardOutput::Flush() {
   if (error != 0) RaiseWriteFailure(platform::FromAscii("-"), error);
 }
 
+InputFiles::InputFiles(const InputOutputs& outputs, const ArrayDescription& array, ByteSink& standardOutput)
+    : standardOutput_(standardOutput) {
+  if (outputs.file) output_.emplace(*outputs.file);
+  if (outputs.header) {
+    header_.emplace(*outputs.header);
+    header_->Write(HeaderText(array));
+  }
+}
+
+void InputFiles::Commit() {
+  if (output_) output_->Commit();
+  if (header_) header_->Commit();
+}
+
 }  // namespace dotpack

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dotpack/encoder.h"
+#include "dotpack/run_outputs.h"
 #include "platform/platform.h"
 
 namespace dotpack {
@@ -44,6 +45,21 @@ public:
 private:
   platform::StandardStream stream_;
   std::string buffer_;
+};
+
+// The files one input writes: its output (or standard output) and its header,
+// the header's text written first; both appear together on Commit.
+class InputFiles {
+public:
+  InputFiles(const InputOutputs& outputs, const ArrayDescription& array, ByteSink& standardOutput);
+
+  [[nodiscard]] ByteSink& Sink() noexcept { return output_ ? *output_ : standardOutput_; }
+  void Commit();
+
+private:
+  ByteSink& standardOutput_;
+  std::optional<ReplacingFile> output_;
+  std::optional<ReplacingFile> header_;
 };
 
 }  // namespace dotpack

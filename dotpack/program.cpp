@@ -93,23 +93,12 @@ public:
     }
     const Shape shape{settings_.layout, settings_.bitOrder};
 
-    ByteSink* sink = &standardOutput_;
-    std::unique_ptr<ReplacingFile> output;
-    std::unique_ptr<ReplacingFile> header;
-    if (outputs.file) {
-      output = std::make_unique<ReplacingFile>(*outputs.file);
-      sink = output.get();
-    }
-    if (outputs.header) {
-      header = std::make_unique<ReplacingFile>(*outputs.header);
-      header->Write(HeaderText(array));
-    }
-    const auto encoder = MakeEncoder(settings_.format, array, *sink);
+    InputFiles files(outputs, array, standardOutput_);
+    const auto encoder = MakeEncoder(settings_.format, array, files.Sink());
     const Outcome outcome =
         Convert(picture, placement, settings_.rule, settings_.geometry, shape, *encoder, preview.get());
     if (preview) preview->Finish();
-    if (output) output->Commit();
-    if (header) header->Commit();
+    files.Commit();
     if (settings_.quiet) return;
     for (const std::string& warning : Warnings(outcome, settings_.rule, settings_.geometry)) {
       Report(input, "warning: " + warning);

@@ -11,8 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/caught.h"
+
 namespace dotpack {
 namespace {
+
+using dotsmith::Caught;
 
 constexpr std::size_t kSlots = 4;
 constexpr std::size_t kSlotBytes = std::size_t{256} << 10;  // or one row, if larger
@@ -22,17 +26,6 @@ struct Slot {
   std::vector<std::uint8_t> bytes;
   std::size_t rows = 0;
 };
-
-// What `work` raised, or nothing.
-template <class Work>
-std::exception_ptr Caught(const Work& work) noexcept {
-  try {
-    work();
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
-}
 
 // The owner of the sink's thread: starts it when made, stops it once every
 // row is taken (Finish) and joins it, and keeps its failure, which it raises

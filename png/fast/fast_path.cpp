@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "base/caught.h"
 #include "png/fast/checker_verdict.h"
 #include "png/fast/fast_inflater.h"
 #include "png/fast/read_ahead.h"
@@ -23,17 +24,6 @@ constexpr std::uint64_t kBytePixelsFrom = std::uint64_t{1} << 20;
 constexpr std::uint64_t kSmallPixelsFrom = std::uint64_t{8} << 20;
 
 using Feed = InflateFeed<FastInflater, ReadAhead>;
-
-// What `work` raised, or nothing.
-template <class Work>
-std::exception_ptr Caught(const Work& work) noexcept {
-  try {
-    work();
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
-}
 
 // The thread's name in profiles and debuggers (at most 15 characters).
 void Name(const char* name) noexcept {
