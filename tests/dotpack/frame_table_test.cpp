@@ -11,6 +11,7 @@
 #include "dotpack/conversion.h"
 #include "dotpack/frame_table.h"
 #include "dotpack/options.h"
+#include "tests/dotpack/bit_picture.h"
 #include "tests/dotpack/display_ram.h"
 #include "tests/dotpack/target_libraries.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using dotpack_test::Bytes;
 using dotpack_test::Canvas;
-using Pixels = std::vector<std::vector<bool>>;  // [y][x], true = set
+using dotpack_test::Pixels;
 
 Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
   std::mt19937 random(seed);
@@ -29,31 +30,8 @@ Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
   return pixels;
 }
 
-// A frame as a decoder hands it on: rows, the leftmost pixel in the high bit.
-class BitPicture final : public dotpack::PictureSource {
-public:
-  explicit BitPicture(const Pixels& pixels) : pixels_(pixels) {}
-  [[nodiscard]] std::uint32_t Width() const noexcept override { return static_cast<std::uint32_t>(pixels_[0].size()); }
-  [[nodiscard]] std::uint32_t Height() const noexcept override { return static_cast<std::uint32_t>(pixels_.size()); }
-  void SendBits(dotpack::BitRowSink& sink) override {
-    for (const auto& row : pixels_) {
-      Bytes bits(dotpack::BitStride(Width()));
-      for (std::size_t x = 0; x < row.size(); ++x) {
-        if (row[x]) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (0x80U >> (x % 8)));
-      }
-      sink.Row(bits);
-    }
-  }
-  void SendRgba(dotpack::RgbaRowSink&) override { ADD_FAILURE() << "no colour rule is set"; }
-
-private:
-  const Pixels& pixels_;
-};
-
-struct Text final : dotpack::ByteSink {
-  void Write(std::string_view bytes) override { text += bytes; }
-  std::string text;
-};
+using dotpack_test::BitPicture;
+using dotpack_test::Text;
 
 struct LayoutBytes final : dotpack::Encoder {
   void Begin() override {}

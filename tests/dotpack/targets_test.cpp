@@ -13,6 +13,7 @@
 #include "dotpack/encoder.h"
 #include "dotpack/options.h"
 #include "dotpack/targets.h"
+#include "tests/dotpack/bit_picture.h"
 #include "tests/dotpack/display_ram.h"
 #include "tests/dotpack/draw_models.h"
 #include "tests/dotpack/row_collector.h"
@@ -30,8 +31,8 @@ using dotpack_test::kX;
 using dotpack_test::kY;
 using dotpack_test::Libraries;
 using dotpack_test::Library;
+using dotpack_test::Pixels;
 using dotpack_test::Reads;
-using Pixels = std::vector<std::vector<bool>>;  // [y][x], true = set
 
 Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
   std::mt19937 random(seed);
@@ -42,33 +43,8 @@ Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
   return pixels;
 }
 
-// The picture as the reader hands it on: rows, the leftmost pixel in the high bit.
-class BitPicture final : public dotpack::PictureSource {
-public:
-  explicit BitPicture(const Pixels& pixels) : pixels_(pixels) {}
-  [[nodiscard]] std::uint32_t Width() const noexcept override {
-    return pixels_.empty() ? 0 : static_cast<std::uint32_t>(pixels_[0].size());
-  }
-  [[nodiscard]] std::uint32_t Height() const noexcept override { return static_cast<std::uint32_t>(pixels_.size()); }
-  void SendBits(dotpack::BitRowSink& sink) override {
-    for (const auto& row : pixels_) {
-      Bytes bits(dotpack::BitStride(Width()));
-      for (std::size_t x = 0; x < row.size(); ++x) {
-        if (row[x]) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (0x80U >> (x % 8)));
-      }
-      sink.Row(bits);
-    }
-  }
-  void SendRgba(dotpack::RgbaRowSink&) override { ADD_FAILURE() << "the targets set no colour rule"; }
-
-private:
-  const Pixels& pixels_;
-};
-
-struct Text final : dotpack::ByteSink {
-  void Write(std::string_view bytes) override { text += bytes; }
-  std::string text;
-};
+using dotpack_test::BitPicture;
+using dotpack_test::Text;
 
 dotpack::Options<char> OptionsOf(std::vector<std::string> arguments) {
   arguments.emplace_back("pic.png");
