@@ -153,8 +153,8 @@ TEST_F(DotpackFrames, RawBytesAndPbmImagesFollowOneAnotherAndXbmIsRefused) {
             "dotpack: a.png: its output and its header would both be a.h; give the output another name with -o\n");
 }
 
+#if DOTPACK_READS_GIF
 TEST_F(DotpackFrames, AnAnimatedGifGivesEveryFrameAndItsDelay) {
-  if (!DOTPACK_READS_GIF) GTEST_SKIP() << "this build has no GIF reader: frames from PNG files only";
   const auto convert = formats_test::FindConvert();
   if (!convert) GTEST_SKIP() << "ImageMagick's convert is not installed (Debian package imagemagick)";
   const std::vector<Pixels> frames = ThreeFrames();
@@ -179,5 +179,6 @@ TEST_F(DotpackFrames, AnAnimatedGifGivesEveryFrameAndItsDelay) {
   ExpectDrawn(Read("mixed.c"), {frames[0], frames[1], frames[2], frames[0]});
   EXPECT_EQ(Read("mixed.c").find("_delays"), std::string::npos);
 }
+#endif
 
 }  // namespace

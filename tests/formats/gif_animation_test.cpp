@@ -192,12 +192,6 @@ TEST(GifAnimation, TheScreenIsAskedForBeforeItIsMade) {
   }
 }
 
-#else
-
-TEST(GifAnimation, EveryFrameIsTheScreenAsViewersShowIt) {
-  GTEST_SKIP() << "this build has no GIF reader";
-}
-
 #endif
 
 }  // namespace

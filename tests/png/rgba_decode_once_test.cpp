@@ -236,8 +236,9 @@ TEST(RgbaDecodeOnce, AnInterlacedImageFromASourceThatCannotGoBackSendsNoRow) {
   EXPECT_TRUE(sink.rows.empty());
 }
 
+#if DOTSMITH_FAST_INFLATE
 TEST(RgbaDecodeOnce, WhereTheFastPathGivesUpHalfwayTheRowsStartAgain) {
-  if (!FastPathAvailable()) GTEST_SKIP() << "no fast path in this build or on this system: nothing gives up";
+  ASSERT_TRUE(FastPathAvailable()) << "the build found ISA-L, so the system has it";
   const LargeCase c = LargeCases().front();
   const Bytes file = FileOf(c);
   CollectedRows sink(true, 700);
@@ -246,6 +247,7 @@ TEST(RgbaDecodeOnce, WhereTheFastPathGivesUpHalfwayTheRowsStartAgain) {
   EXPECT_EQ(sink.startedAgain, 1);
   EXPECT_TRUE(sink.rows == ReplayedRows(file));
 }
+#endif
 
 TEST(RgbaDecodeOnce, AStreamOnlyTheFastInflaterTakesFailsAsReadPngFails) {
   // zlib refuses the code; ISA-L would take it and give black rows.
