@@ -111,6 +111,8 @@ TEST_F(Decoders, BmpOfEveryKindGivesItsPixels) {
   }
 }
 
+// ImageMagick is a program of the build machine, which a Windows build under wine cannot run.
+#if !defined(_WIN32)
 TEST_F(Decoders, BmpAsImageMagickReadsIt) {
   NEEDS_CONVERT();
   for (const BmpCase& item : BmpCases()) {
@@ -145,6 +147,7 @@ Bytes BmpHeader(std::int32_t width, std::int32_t height, std::uint16_t bits = 24
   put(30, compression, 4);
   return file;
 }
+#endif
 
 TEST_F(Decoders, BmpLimitsAndDamage) {
   const Bytes good = formats_test::Bmp(formats_test::TestPicture(8, 8, 13), {24, false, false, 40});
