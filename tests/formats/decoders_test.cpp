@@ -132,6 +132,7 @@ TEST_F(Decoders, BmpAsImageMagickReadsIt) {
                                    ImageMagickReading("made.bmp")));
   }
 }
+#endif
 
 // A BMP header of a 24-bit picture, `width` x `height`, with no rows.
 Bytes BmpHeader(std::int32_t width, std::int32_t height, std::uint16_t bits = 24, std::uint32_t compression = 0) {
@@ -147,7 +148,6 @@ Bytes BmpHeader(std::int32_t width, std::int32_t height, std::uint16_t bits = 24
   put(30, compression, 4);
   return file;
 }
-#endif
 
 TEST_F(Decoders, BmpLimitsAndDamage) {
   const Bytes good = formats_test::Bmp(formats_test::TestPicture(8, 8, 13), {24, false, false, 40});
