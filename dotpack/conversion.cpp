@@ -5,7 +5,9 @@
 #include "dotpack/binarizer.h"
 #include "dotpack/colour_chain.h"
 #include "dotpack/layout.h"
+#if !DOTPACK_ONE_THREAD
 #include "dotpack/rows_on_thread.h"
+#endif
 
 namespace dotpack {
 namespace {
@@ -40,12 +42,16 @@ Outcome Convert(PictureSource& picture, const Placement& placement, const PixelR
   if (watcher != nullptr) finalBits.Add(*watcher);
   if (NeedsColour(rule) || Reshapes(geometry)) {
     ColourChain chain(rule, geometry, placement, {picture.Width(), picture.Height()});
+#if DOTPACK_ONE_THREAD
+    picture.SendRgba(chain);
+#else
     // Large pictures: the chain on a thread of its own, beside the decoder's.
     if (std::uint64_t{picture.Width()} * picture.Height() >= kRowsOnThreadFrom) {
       SendRgbaOnThread(picture, chain);
     } else {
       picture.SendRgba(chain);
     }
+#endif
     const BitCanvas& bits = chain.Finish();
     outcome.transparent = chain.SawTransparency();
     encoder.Begin();

@@ -258,7 +258,10 @@ private:
     if (!input_.Seek(start_.offset)) return;
     if (header_->interlaced) {
       // Passes only set bits.
-      for (std::uint32_t y = 0; y < image_.Height(); ++y) std::ranges::fill(image_.Row(y), std::uint8_t{0});
+      for (std::uint32_t y = 0; y < image_.Height(); ++y) {
+        const auto row = image_.Row(y);
+        std::fill(row.begin(), row.end(), std::uint8_t{0});
+      }
     }
     DecodeBitsFromHere();
   }

@@ -79,7 +79,10 @@ bool ReplayRgbaRows(ByteSource& source, const ImageDataReplay& replay, RgbaRowSi
   for (std::uint32_t top = 0; top < header.height; top += bandRows) {
     const std::uint32_t rows = std::min(bandRows, header.height - top);
     const std::uint32_t bottom = top + rows;
-    if (bitsPerPixel < 8) std::ranges::fill(band.span().first(rows * rowBytes), std::uint8_t{0});
+    if (bitsPerPixel < 8) {
+      const auto packed = band.span().first(rows * rowBytes);
+      std::fill(packed.begin(), packed.end(), std::uint8_t{0});
+    }
     for (std::size_t p = 0; p < passes.size(); ++p) {
       const Pass& pass = passes[p];
       for (std::uint32_t j = FirstPassRowAtOrBelow(pass, top); j < FirstPassRowAtOrBelow(pass, bottom); ++j) {

@@ -144,7 +144,8 @@ FileHandle OpenStream(const Resolved& stream) {
 
 std::uint64_t RandomBits() noexcept {
   std::uint64_t bits = 0;
-  while (::getrandom(&bits, sizeof(bits), 0) != static_cast<ssize_t>(sizeof(bits))) {
+  // getentropy: glibc's and emscripten's alike (the latter has no getrandom).
+  while (::getentropy(&bits, sizeof(bits)) != 0) {
   }
   return bits;
 }

@@ -24,7 +24,10 @@ void BitRowPlacer::Row(const Pass& pass, std::uint32_t rowInPass, std::span<cons
 }
 
 void BitRowPlacer::StartAgain() {
-  for (std::uint32_t y = 0; y < touched_; ++y) std::ranges::fill(image_.Row(y), std::uint8_t{0});
+  for (std::uint32_t y = 0; y < touched_; ++y) {
+    const auto row = image_.Row(y);
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+  }
   touched_ = 0;
 }
 

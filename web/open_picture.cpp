@@ -1,0 +1,20 @@
+// The page's inputs: a picture the browser decoded under that name, or else a
+// file of the in-memory file system (PNG and BMP), told by its content.
+#include "dotpack/open_picture.h"
+
+#include "dotpack/open_by_content.h"
+#include "web/decoded_pictures.h"
+
+namespace dotpack {
+
+std::unique_ptr<PictureSource> OpenPicture(const platform::NativeString& input) {
+  if (auto decoded = web::BrowserPictures().Open(input)) return decoded;
+  return OpenPictureByContent(input);
+}
+
+std::unique_ptr<FrameSequence> OpenFrames(const platform::NativeString& input) {
+  if (auto decoded = web::BrowserPictures().Open(input)) return std::make_unique<SingleFrame>(std::move(decoded));
+  return OpenFramesByContent(input);
+}
+
+}  // namespace dotpack
