@@ -82,6 +82,8 @@ val WrittenFiles(const std::vector<std::string>& inputs) {
 }
 
 val Run(const val& arguments, const val& inputs) {
+  // The file system keeps a folder that is the working one.
+  if (::chdir("/") != 0) throw std::runtime_error("the page cannot leave its folder");
   fs::remove_all(kFolder);
   fs::create_directories(kFolder);
   fs::create_directories(kStreams);
