@@ -21,7 +21,9 @@ CapturedStream::CapturedStream(int descriptor, std::string file) : descriptor_(d
   }
 }
 
-CapturedStream::~CapturedStream() { Restore(); }
+CapturedStream::~CapturedStream() {
+  Restore();
+}
 
 void CapturedStream::Restore() noexcept {
   if (saved_ < 0) return;

@@ -56,8 +56,8 @@ void Place(const val& input, std::vector<std::string>& names) {
   const std::string name = FileNameOf(input["name"].as<std::string>());
   names.push_back(name);
   if (!input["rgba"].isUndefined()) {
-    BrowserPictures().Add(name, {input["width"].as<std::uint32_t>(), input["height"].as<std::uint32_t>(),
-                                 BytesOf(input["rgba"])});
+    BrowserPictures().Add(
+        name, {input["width"].as<std::uint32_t>(), input["height"].as<std::uint32_t>(), BytesOf(input["rgba"])});
     return;
   }
   const std::vector<std::uint8_t> bytes = BytesOf(input["bytes"]);

@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # layer -> the layers it may include besides itself, lowest first.
 set(layers
     base platform platform/posix platform/win32 inflate png/stream png/rows png/fast png/pixels png core
-    dotsmith/text dotsmith picture formats dotpack keyprobe keyprobe/posix keyprobe/win32)
+    dotsmith/text dotsmith picture formats dotpack web keyprobe keyprobe/posix keyprobe/win32)
 set(uses_base "")
 set(uses_platform base)
 set(uses_platform/posix base platform)
@@ -28,6 +28,8 @@ set(uses_picture base)
 # The decoders are picture sources that read the reader's byte sources; dotpack opens them.
 set(uses_formats base png/stream picture)
 set(uses_dotpack base platform png/stream png/pixels png core picture formats)
+# The page's entry runs dotpack's program on the browser's pictures.
+set(uses_web base platform png/stream picture formats dotpack)
 set(uses_keyprobe base platform)
 # keyprobe's terminal code retries interrupted calls with the platform's loop.
 set(uses_keyprobe/posix base platform platform/posix keyprobe)

@@ -8,12 +8,13 @@ const state = {picture: null, pending: null, running: false, nextId: 1, waiting:
 
 // The picture as dotpack's input: PNG and BMP files as their bytes, for its own
 // readers; anything else decoded by the browser into RGBA.
-async function inputOf(file) {
+// `throughBrowser` sends any picture through the browser's decoder.
+async function inputOf(file, throughBrowser) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const name = (file.name || 'pasted.png').replace(/[\/\\]/g, '_').replace(/^-/, '_');
   const png = bytes.length >= 8 && bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47;
   const bmp = bytes.length >= 2 && bytes[0] === 0x42 && bytes[1] === 0x4d;
-  if (png || bmp) return {name, bytes};
+  if ((png || bmp) && !throughBrowser) return {name, bytes};
   const bitmap = await createImageBitmap(file, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'});
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   const context = canvas.getContext('2d');
@@ -181,9 +182,9 @@ function showResult(words, result) {
   $('text').textContent = text.join('\n');
 }
 
-async function open(file) {
+async function open(file, throughBrowser) {
   try {
-    state.picture = await inputOf(file);
+    state.picture = await inputOf(file, throughBrowser);
     $('picture-name').textContent = state.picture.width
       ? `${state.picture.name}: ${state.picture.width} x ${state.picture.height}, decoded by the browser`
       : `${state.picture.name}: ${state.picture.bytes.length} bytes, read by dotpack`;
@@ -219,4 +220,8 @@ $('for').addEventListener('change', () => {
 });
 $('copy').addEventListener('click', () => navigator.clipboard.writeText($('text').textContent));
 // For the tests and for scripts: open a picture given as bytes.
-self.dotpackPage = {open: (name, bytes, type) => open(new File([bytes], name, {type: type || ''})), state, optionArguments};
+self.dotpackPage = {
+  open: (name, bytes, throughBrowser) => open(new File([bytes], name), throughBrowser),
+  idle: () => !state.running && !state.pending,
+  state,
+};
