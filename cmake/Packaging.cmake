@@ -34,6 +34,15 @@ else()
   # Where bash-completion loads a command's completion from when it is first completed.
   install(FILES ${DOTPACK_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
           RENAME dotpack)
+  # The web page, built apart by the web preset (tools/package passes its folder).
+  set(DOTSMITH_WEB_PAGE "" CACHE PATH "A built web page's folder (build/web/page) for /usr/share/dotsmith/web; none when empty")
+  if(DOTSMITH_WEB_PAGE)
+    if(NOT EXISTS ${DOTSMITH_WEB_PAGE}/index.html OR NOT EXISTS ${DOTSMITH_WEB_PAGE}/worker.js)
+      message(FATAL_ERROR "DOTSMITH_WEB_PAGE: ${DOTSMITH_WEB_PAGE} holds no built page; build it with cmake --workflow --preset web")
+    endif()
+    install(FILES ${DOTSMITH_WEB_PAGE}/index.html ${DOTSMITH_WEB_PAGE}/page.css ${DOTSMITH_WEB_PAGE}/page.js
+                  ${DOTSMITH_WEB_PAGE}/worker.js DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/dotsmith/web)
+  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

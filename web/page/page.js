@@ -131,6 +131,7 @@ function showPreview(result) {
   state.previewPicture = file ? parsePbm(file.bytes) : null;
   if (result.status !== 0) $('message').textContent = result.stderr;
   drawPreview();
+  if (self.dotpackPage.onPreview) self.dotpackPage.onPreview();
 }
 
 function drawPreview() {
@@ -224,4 +225,5 @@ self.dotpackPage = {
   open: (name, bytes, throughBrowser) => open(new File([bytes], name), throughBrowser),
   idle: () => !state.running && !state.pending,
   state,
+  onPreview: null,  // called each time the preview is drawn anew
 };
