@@ -249,8 +249,11 @@ def main():
         for case in CASES:
             failures += check_case(browser, options.dotpack, case, "file://")
         if options.screenshot:
-            set_form(browser, {"dither": "atkinson", "for": "u8g2", "header": True})
-            open_and_wait(browser, "photo.png", False)
+            # The README's picture: the sample photograph as the README converts it.
+            with open(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "photo.png"), "rb") as file:
+                PICTURES["examples-photo.png"] = file.read()
+            set_form(browser, {"dither": "atkinson", "for": "u8g2", "header": True, "fit": "cover"})
+            open_and_wait(browser, "examples-photo.png", False)
             browser.evaluate("document.getElementById('zoom').value = '4';"
                              "document.getElementById('grid').checked = true;"
                              "document.getElementById('zoom').dispatchEvent(new Event('change'))")
