@@ -22,6 +22,7 @@
 #include "dotpack/program.h"
 #include "web/captured_stream.h"
 #include "web/decoded_pictures.h"
+#include "web/remembered_rows.h"
 
 namespace web {
 namespace {
@@ -60,10 +61,11 @@ void Place(const val& input, std::vector<std::string>& names) {
         name, {input["width"].as<std::uint32_t>(), input["height"].as<std::uint32_t>(), BytesOf(input["rgba"])});
     return;
   }
-  const std::vector<std::uint8_t> bytes = BytesOf(input["bytes"]);
+  std::vector<std::uint8_t> bytes = BytesOf(input["bytes"]);
   std::ofstream file(kFolder / name, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("the page cannot hold " + name + " in memory");
+  PageRows().SetFile(name, std::move(bytes));
 }
 
 // Every file under the folder that is not an input.

@@ -1,0 +1,44 @@
+// The rows a file's picture sent, kept to be sent again: the page converts the
+// same picture at every change of an option, and decoding it is most of that
+// work. A replay hands over exactly the rows the picture's reader sent, at
+// the size it sent them, so the conversion's bytes stay the command line's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "picture/rows.h"
+
+namespace web {
+
+class RememberedRows {
+public:
+  // The bytes of the file `name` of this run; rows kept for other bytes go.
+  void SetFile(const std::string& name, std::vector<std::uint8_t> bytes);
+  // `picture`, opened from the file `name`, sending its rows from memory
+  // where they were kept for its size; `picture` itself otherwise.
+  std::unique_ptr<dotpack::PictureSource> Wrap(const std::string& name,
+                                               std::unique_ptr<dotpack::PictureSource> picture);
+
+  // The rows of one form (RGBA or bits) of the picture at one size.
+  struct Recording {
+    bool rgba = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::size_t rowBytes = 0;
+    std::vector<std::uint8_t> rows;
+  };
+
+private:
+  std::string name_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<Recording> recordings_;
+};
+
+// The one memory the page's conversions share.
+RememberedRows& PageRows();
+
+}  // namespace web
