@@ -56,8 +56,19 @@ def transparent_logo(width, height):
     return png_file.Image(width, height, 4, rows)
 
 
+def bmp(image):
+    """A 24-bit BMP file of an RGB image, rows bottom-up and padded to 4 bytes."""
+    import struct
+    stride = (image.width * 3 + 3) // 4 * 4
+    rows = b"".join(bytes(b for x in range(image.width) for b in reversed(row[x * 3:x * 3 + 3])).ljust(stride, b"\0")
+                    for row in reversed(image.rows))
+    info = struct.pack("<IiiHHIIiiII", 40, image.width, image.height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(rows), 0, 0, 14 + len(info)) + info + rows
+
+
 PICTURES = {
     "photo.png": png_file.encode(gradient(96, 48)),
+    "photo.bmp": bmp(gradient(70, 50)),
     "logo-alpha.png": png_file.encode(transparent_logo(40, 30)),
 }
 
@@ -78,6 +89,9 @@ CASES = [
      ["--dither=ordered", "--size=64x64", "--align=top", "--background=white", "--format=pbm"], False),
     ("logo-alpha.png", {"alpha": "white", "storage": "progmem", "name": "splash", "c89": True, "for": "gxepd2"},
      ["--alpha-over=white", "--size=128x64", "--for=gxepd2", "--storage=progmem", "--name=splash", "--c89"], False),
+    # BMP files through dotpack's own reader in the page.
+    ("photo.bmp", {"dither": "atkinson", "size": "64x48", "format": "xbm"},
+     ["--dither=atkinson", "--size=64x48", "--format=xbm"], False),
     # The browser's RGBA of an opaque PNG is the PNG's own: the same bytes through the other source.
     ("photo.png", {"dither": "floyd-steinberg", "size": "100x40", "fit": "stretch"},
      ["--dither=floyd-steinberg", "--size=100x40", "--fit=stretch"], True),
