@@ -11,8 +11,10 @@ import argparse
 import base64
 import functools
 import http.server
+import json
 import os
 import shlex
+import struct
 import subprocess
 import sys
 import tempfile
@@ -58,7 +60,6 @@ def transparent_logo(width, height):
 
 def bmp(image):
     """A 24-bit BMP file of an RGB image, rows bottom-up and padded to 4 bytes."""
-    import struct
     stride = (image.width * 3 + 3) // 4 * 4
     rows = b"".join(bytes(b for x in range(image.width) for b in reversed(row[x * 3:x * 3 + 3])).ljust(stride, b"\0")
                     for row in reversed(image.rows))
@@ -111,7 +112,6 @@ def set_form(browser, fields):
 
 
 def json_text(value):
-    import json
     return json.dumps(value)
 
 
