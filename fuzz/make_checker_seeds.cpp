@@ -23,20 +23,7 @@ using testing_support::Bytes;
 
 // zlib's raw deflate of `data`, its blocks ended every `every` bytes.
 Bytes RawDeflate(const Bytes& data, int level, int strategy, std::size_t every) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
-  Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + data.size() / every * 8 + 64);
-  Bytes input = data;  // zlib's interface takes the input as writable
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  for (std::size_t at = 0; at < input.size(); at += every) {
-    z.next_in = input.data() + at;
-    z.avail_in = static_cast<uInt>(std::min(every, input.size() - at));
-    deflate(&z, at + every < input.size() ? Z_BLOCK : Z_FINISH);
-  }
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return testing_support::CompressInBlocks(data, level, strategy, -15, Z_BLOCK, every);
 }
 
 // A zlib header, `emptyBlocks` fixed blocks of nothing (ten bits each, in

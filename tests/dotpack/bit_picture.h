@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,16 @@
 namespace dotpack_test {
 
 using Pixels = std::vector<std::vector<bool>>;  // [y][x], true = set
+
+// Pixels set at random, the same for the same seed.
+inline Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
+  std::mt19937 random(seed);
+  Pixels pixels(height, std::vector<bool>(width));
+  for (auto& row : pixels) {
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = (random() & 1U) != 0;
+  }
+  return pixels;
+}
 
 class BitPicture final : public dotpack::PictureSource {
 public:

@@ -5,7 +5,6 @@
 // PBM images one after another.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <regex>
 
 #include "dotpack/conversion.h"
@@ -21,14 +20,7 @@ using dotpack_test::Bytes;
 using dotpack_test::Canvas;
 using dotpack_test::Pixels;
 
-Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
-  std::mt19937 random(seed);
-  Pixels pixels(height, std::vector<bool>(width));
-  for (auto& row : pixels) {
-    for (std::size_t x = 0; x < row.size(); ++x) row[x] = (random() & 1U) != 0;
-  }
-  return pixels;
-}
+using dotpack_test::RandomPixels;
 
 using dotpack_test::BitPicture;
 using dotpack_test::Text;

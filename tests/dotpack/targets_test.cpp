@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 #include <regex>
 
 #include "dotpack/conversion.h"
@@ -34,14 +33,7 @@ using dotpack_test::Library;
 using dotpack_test::Pixels;
 using dotpack_test::Reads;
 
-Pixels RandomPixels(std::size_t width, std::size_t height, unsigned seed) {
-  std::mt19937 random(seed);
-  Pixels pixels(height, std::vector<bool>(width));
-  for (auto& row : pixels) {
-    for (std::size_t x = 0; x < row.size(); ++x) row[x] = (random() & 1U) != 0;
-  }
-  return pixels;
-}
+using dotpack_test::RandomPixels;
 
 using dotpack_test::BitPicture;
 using dotpack_test::Text;

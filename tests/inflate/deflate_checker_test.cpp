@@ -185,20 +185,7 @@ TEST(DeflateChecker, FaultsAfterTheLastRowDoNotCount) {
 // zlib's stream of `data`, with a flush of the given kind after every
 // `every` bytes: many blocks, stored and empty ones among them.
 Bytes CompressInBlocks(const Bytes& data, int level, int flush, std::size_t every) {
-  z_stream z{};
-  deflateInit(&z, level);
-  Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + data.size() / every * 16 + 64);
-  Bytes input = data;  // zlib's interface takes the input as writable
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  for (std::size_t at = 0; at < input.size(); at += every) {
-    z.next_in = input.data() + at;
-    z.avail_in = static_cast<uInt>(std::min(every, input.size() - at));
-    deflate(&z, at + every < input.size() ? flush : Z_FINISH);
-  }
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return testing_support::CompressInBlocks(data, level, Z_DEFAULT_STRATEGY, 15, flush, every);
 }
 
 TEST(DeflateChecker, VouchesForStreamsOfManySmallBlocks) {

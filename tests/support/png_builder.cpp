@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <span>
@@ -163,6 +164,28 @@ Bytes Compress(const Bytes& data, int level, int strategy, int windowBits, const
   stream.next_out = out.data();
   stream.avail_out = static_cast<uInt>(out.size());
   const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+Bytes CompressInBlocks(const Bytes& data, int level, int strategy, int windowBits, int flush, std::size_t every) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  // Each flush may add an empty stored block and the end of a block.
+  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())) + data.size() / every * 16 + 64);
+  Bytes input = data;  // zlib's interface takes the input as writable
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  int result = Z_OK;
+  for (std::size_t at = 0; at < input.size(); at += every) {
+    stream.next_in = input.data() + at;
+    stream.avail_in = static_cast<uInt>(std::min(every, input.size() - at));
+    result = deflate(&stream, at + every < input.size() ? flush : Z_FINISH);
+  }
   out.resize(stream.total_out);
   deflateEnd(&stream);
   if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");

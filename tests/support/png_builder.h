@@ -44,6 +44,9 @@ Bytes Compress(const Bytes& data, int level = 6);
 // A zlib stream of `data` with deflate's settings spelt out: the window is
 // written into the stream's header, and a preset dictionary is announced there.
 Bytes Compress(const Bytes& data, int level, int strategy, int windowBits, const Bytes& dictionary = {});
+// As Compress, with a flush of the kind `flush` (Z_BLOCK, Z_FULL_FLUSH, ...)
+// after every `every` bytes of `data`: a stream of many blocks.
+Bytes CompressInBlocks(const Bytes& data, int level, int strategy, int windowBits, int flush, std::size_t every);
 
 Bytes BigEndian32(std::uint32_t value);
 

@@ -119,19 +119,7 @@ Bytes AfterEmptyBlocks(unsigned empty, const Bytes& rows, std::size_t every) {
   bits.Put(0, 2);
   Bytes stream = bits.Stream();
   stream.insert(stream.end(), {0, 0, 0xFF, 0xFF});
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(compressBound(static_cast<uLong>(rows.size())) + rows.size() / every * 16 + 64);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  for (std::size_t at = 0; at < rows.size(); at += every) {
-    const std::size_t piece = std::min(every, rows.size() - at);
-    z.next_in = const_cast<Bytef*>(rows.data() + at);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    z.avail_in = static_cast<uInt>(piece);
-    EXPECT_NE(deflate(&z, at + piece == rows.size() ? Z_FINISH : Z_FULL_FLUSH), Z_STREAM_ERROR);
-  }
-  out.resize(z.total_out);
-  deflateEnd(&z);
+  const Bytes out = testing_support::CompressInBlocks(rows, 6, Z_DEFAULT_STRATEGY, -15, Z_FULL_FLUSH, every);
   stream.insert(stream.end(), out.begin(), out.end());
   return stream;
 }
