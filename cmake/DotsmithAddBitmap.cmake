@@ -120,18 +120,6 @@ function(dotsmith_add_bitmap target)
     message(FATAL_ERROR "dotsmith_add_bitmap: FRAMES needs FORMAT c, bin or pbm: an X bitmap holds one picture")
   endif()
 
-  # The drawing library: dotpack's own table, as `dotpack --for` takes it.
-  set(choices_FOR adafruit-gfx adafruit-gfx-xbm u8g2 framebuffer thingpulse-xbm thingpulse-fast lvgl8 lvgl9 gxepd2)
-  if(DEFINED arg_FOR)
-    if(NOT arg_FOR IN_LIST choices_FOR)
-      message(FATAL_ERROR "dotsmith_add_bitmap: FOR ${arg_FOR} is none of: ${choices_FOR}")
-    endif()
-    list(APPEND options --for ${arg_FOR})
-  endif()
-  if(arg_C89)
-    list(APPEND options --c89)
-  endif()
-
   set(images "")
   foreach(given IN LISTS arg_IMAGE arg_IMAGES)
     cmake_path(ABSOLUTE_PATH given BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
