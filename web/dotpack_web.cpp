@@ -1,14 +1,19 @@
 // The page's entry: dotpack's own command line run on in-memory files.
 //
-//   convert(arguments, inputs) -> {status, stdout, stderr, files}
+//   place(inputs) -> text
+//   convert(arguments) -> {status, stdout, stderr, files, inputsChanged}
 //
-// `arguments` are the command line's words after "dotpack"; `inputs` are the
-// pictures they name, each {name, bytes} (a file, read by dotpack's readers)
-// or {name, width, height, rgba} (decoded by the browser). `stdout` holds the
-// bytes written to standard output, `stderr` the messages, and `files` every
-// file written, [{name, bytes}], named as from the folder of the inputs.
+// `place` puts the pictures of the conversions to come in the folder: each
+// {name, bytes} (a file, read by dotpack's readers) or {name, width, height,
+// frames: [{rgba, delayMs}]} (decoded by the browser); it returns the failure
+// to show, or "". `arguments` are the command line's words after "dotpack".
+// `stdout` holds the bytes written to standard output, `stderr` the messages,
+// `files` every file written, [{name, bytes}], named as from the folder of
+// the inputs; `inputsChanged` says that the run wrote over an input, which
+// must be placed again.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "dotpack/program.h"
+#include "picture/picture_failure.h"
 #include "web/captured_stream.h"
 #include "web/decoded_pictures.h"
 #include "web/remembered_rows.h"
@@ -53,28 +59,65 @@ std::string FileNameOf(const std::string& name) {
   return name;
 }
 
-void Place(const val& input, std::vector<std::string>& names) {
-  const std::string name = FileNameOf(input["name"].as<std::string>());
-  names.push_back(name);
-  if (!input["rgba"].isUndefined()) {
-    BrowserPictures().Add(
-        name, {input["width"].as<std::uint32_t>(), input["height"].as<std::uint32_t>(), BytesOf(input["rgba"])});
-    return;
+DecodedRgba DecodedOf(const val& input) {
+  DecodedRgba picture{input["width"].as<std::uint32_t>(), input["height"].as<std::uint32_t>(), {}};
+  const val frames = input["frames"];
+  const auto count = frames["length"].as<std::size_t>();
+  for (std::size_t i = 0; i < count; ++i) {
+    const val delay = frames[i]["delayMs"];
+    picture.frames.push_back(
+        {BytesOf(frames[i]["rgba"]), delay.isNumber() ? std::optional(delay.as<std::uint32_t>()) : std::nullopt});
   }
-  std::vector<std::uint8_t> bytes = BytesOf(input["bytes"]);
-  std::ofstream file(kFolder / name, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("the page cannot hold " + name + " in memory");
-  PageRows().SetFile(name, std::move(bytes));
+  return picture;
+}
+
+// The inputs as placed, each file's inode told apart from one a run put in its place.
+struct PlacedInput {
+  std::string name;
+  ino_t inode = 0;
+};
+
+std::vector<PlacedInput>& Placed() {
+  static std::vector<PlacedInput> placed;
+  return placed;
+}
+
+ino_t InodeOf(const fs::path& file) {
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+void Place(const val& input) {
+  const std::string name = FileNameOf(input["name"].as<std::string>());
+  if (input["frames"].isUndefined()) {
+    const std::vector<std::uint8_t> bytes = BytesOf(input["bytes"]);
+    std::ofstream file(kFolder / name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("the page cannot hold " + name + " in memory");
+  } else {
+    // An empty file holds the name, so that dotpack finds it.
+    std::ofstream(kFolder / name, std::ios::binary).flush();
+    try {
+      BrowserPictures().Add(name, DecodedOf(input));
+    } catch (const dotpack::PictureFailure& failure) {
+      // Named as dotpack names a picture's fault.
+      throw std::runtime_error(name + ": " + failure.what());
+    }
+  }
+  Placed().push_back({name, InodeOf(kFolder / name)});
+}
+
+bool IsInput(const std::string& name) {
+  return std::any_of(Placed().begin(), Placed().end(), [&](const PlacedInput& input) { return input.name == name; });
 }
 
 // Every file under the folder that is not an input.
-val WrittenFiles(const std::vector<std::string>& inputs) {
+val WrittenFiles() {
   val files = val::array();
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kFolder)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().lexically_relative(kFolder).generic_string();
-    if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) continue;
+    if (IsInput(name)) continue;
     val file = val::object();
     file.set("name", name);
     file.set("bytes", ArrayOf(ReadWholeFile(entry.path())));
@@ -83,44 +126,79 @@ val WrittenFiles(const std::vector<std::string>& inputs) {
   return files;
 }
 
-val Run(const val& arguments, const val& inputs) {
+// What an earlier run wrote goes; the inputs stay.
+void ClearOutputs() {
+  std::vector<fs::path> written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kFolder)) {
+    if (!IsInput(entry.path().filename().string())) written.push_back(entry.path());
+  }
+  for (const fs::path& path : written) fs::remove_all(path);
+}
+
+bool InputsChanged() {
+  return std::any_of(Placed().begin(), Placed().end(),
+                     [](const PlacedInput& input) { return InodeOf(kFolder / input.name) != input.inode; });
+}
+
+std::string PlaceAll(const val& inputs) {
   // The file system keeps a folder that is the working one.
   if (::chdir("/") != 0) throw std::runtime_error("the page cannot leave its folder");
   fs::remove_all(kFolder);
   fs::create_directories(kFolder);
   fs::create_directories(kStreams);
-  if (::chdir(kFolder.c_str()) != 0) throw std::runtime_error("the page cannot enter its folder");
   BrowserPictures().Clear();
-  std::vector<std::string> names;
+  PageRows().Forget();
+  Placed().clear();
   const auto count = inputs["length"].as<std::size_t>();
-  for (std::size_t i = 0; i < count; ++i) Place(inputs[i], names);
+  for (std::size_t i = 0; i < count; ++i) Place(inputs[i]);
+  return "";
+}
 
+val Run(const val& arguments) {
+  fs::create_directories(kFolder);
+  fs::create_directories(kStreams);
+  if (::chdir(kFolder.c_str()) != 0) throw std::runtime_error("the page cannot enter its folder");
+  ClearOutputs();
   const std::vector<std::string> words = emscripten::vecFromJSArray<std::string>(arguments);
   CapturedStream output(STDOUT_FILENO, kStreams / "stdout");
   CapturedStream error(STDERR_FILENO, kStreams / "stderr");
   const int status = dotpack::RunDotpack(words);
   const std::vector<std::uint8_t> written = output.Finish();
   const std::vector<std::uint8_t> messages = error.Finish();
-  BrowserPictures().Clear();
 
   val result = val::object();
   result.set("status", status);
   result.set("stdout", ArrayOf(written));
   result.set("stderr", std::string(messages.begin(), messages.end()));
-  result.set("files", WrittenFiles(names));
+  result.set("files", WrittenFiles());
+  result.set("inputsChanged", InputsChanged());
   return result;
 }
 
-// A fault of the page's own work, reported as dotpack reports one.
-val Convert(const val& arguments, const val& inputs) {
+// A fault of the page's own work, as dotpack words one.
+std::string Sentence(const std::exception& failure) {
+  return std::string("dotpack: ") + failure.what() + "\n";
+}
+
+std::string PlaceInputs(const val& inputs) {
   try {
-    return Run(arguments, inputs);
+    return PlaceAll(inputs);
+  } catch (const std::exception& failure) {
+    Placed().clear();
+    return Sentence(failure);
+  }
+}
+
+val Convert(const val& arguments) {
+  try {
+    return Run(arguments);
   } catch (const std::exception& failure) {
     val result = val::object();
     result.set("status", 1);
     result.set("stdout", val::global("Uint8Array").new_(0));
-    result.set("stderr", std::string("dotpack: ") + failure.what() + "\n");
+    result.set("stderr", Sentence(failure));
     result.set("files", val::array());
+    result.set("inputsChanged", true);
     return result;
   }
 }
@@ -129,5 +207,6 @@ val Convert(const val& arguments, const val& inputs) {
 }  // namespace web
 
 EMSCRIPTEN_BINDINGS(dotpack_web) {
+  emscripten::function("place", &web::PlaceInputs);
   emscripten::function("convert", &web::Convert);
 }

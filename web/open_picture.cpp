@@ -15,7 +15,7 @@ std::unique_ptr<PictureSource> OpenPicture(const platform::NativeString& input) 
 }
 
 std::unique_ptr<FrameSequence> OpenFrames(const platform::NativeString& input) {
-  if (auto decoded = web::BrowserPictures().Open(input)) return std::make_unique<SingleFrame>(std::move(decoded));
+  if (auto decoded = web::BrowserPictures().OpenFrames(input)) return decoded;
   return OpenFramesByContent(input);
 }
 

@@ -122,16 +122,17 @@ private:
 
 }  // namespace
 
-void RememberedRows::SetFile(const std::string& name, std::vector<std::uint8_t> bytes) {
-  if (name == name_ && bytes == bytes_) return;
-  name_ = name;
-  bytes_ = std::move(bytes);
+void RememberedRows::Forget() noexcept {
+  name_.clear();
   recordings_.clear();
 }
 
 std::unique_ptr<dotpack::PictureSource> RememberedRows::Wrap(const std::string& name,
                                                              std::unique_ptr<dotpack::PictureSource> picture) {
-  if (name != name_) return picture;
+  if (name != name_) {
+    name_ = name;
+    recordings_.clear();
+  }
   return std::make_unique<RememberingPicture>(std::move(picture), recordings_);
 }
 

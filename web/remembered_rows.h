@@ -14,12 +14,14 @@
 
 namespace web {
 
+// The rows of one file are kept, the one last opened: the preview converts
+// one picture again and again.
 class RememberedRows {
 public:
-  // The bytes of the file `name` of this run; rows kept for other bytes go.
-  void SetFile(const std::string& name, std::vector<std::uint8_t> bytes);
+  // The files changed: every row kept goes.
+  void Forget() noexcept;
   // `picture`, opened from the file `name`, sending its rows from memory
-  // where they were kept for its size; `picture` itself otherwise.
+  // where they were kept for its size; rows of another file go.
   std::unique_ptr<dotpack::PictureSource> Wrap(const std::string& name,
                                                std::unique_ptr<dotpack::PictureSource> picture);
 
@@ -34,7 +36,6 @@ public:
 
 private:
   std::string name_;
-  std::vector<std::uint8_t> bytes_;
   std::vector<Recording> recordings_;
 };
 

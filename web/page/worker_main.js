@@ -1,14 +1,25 @@
 // The page's worker: every conversion runs here, never on the page's thread.
-// Messages in: {id, runs: [{arguments, inputs}]}; out: {id, results} or {id, failure}.
+// Messages in: {id, place: inputs} keeps the pictures for the runs to come;
+// {id, runs: [arguments]} converts. Out: {id, results} or {id, failure}.
 'use strict';
 const dotpackReady = createDotpack();
+let placed = [];
+
 self.onmessage = async (event) => {
-  const {id, runs} = event.data;
+  const {id, place, runs} = event.data;
   try {
     const dotpack = await dotpackReady;
-    const results = runs.map((run) => {
+    if (place) {
+      placed = place;
+      const failure = dotpack.place(placed);
+      self.postMessage({id, results: [], placeFailure: failure});
+      return;
+    }
+    const results = runs.map((words) => {
       const started = performance.now();
-      const result = dotpack.convert(run.arguments, run.inputs);
+      const result = dotpack.convert(words);
+      // A run that wrote over a picture: the next one reads the picture as opened.
+      if (result.inputsChanged) dotpack.place(placed);
       return {
         status: result.status,
         stdout: result.stdout,
