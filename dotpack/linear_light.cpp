@@ -33,6 +33,10 @@ double ToLinear(std::uint8_t value) noexcept {
   return TheTables().linear[value];
 }
 
+const std::array<double, 256>& LinearLevels() noexcept {
+  return TheTables().linear;
+}
+
 std::uint8_t FromLinear(double light) noexcept {
   const auto& halfway = TheTables().halfway;
   return static_cast<std::uint8_t>(std::upper_bound(halfway.begin(), halfway.end(), light) - halfway.begin());

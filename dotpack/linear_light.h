@@ -9,12 +9,16 @@
 // ImageMagick and browsers assume of a PNG file without colour information.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace dotpack {
 
 // The linear light of an 8-bit value, from 0 to 1.
 double ToLinear(std::uint8_t value) noexcept;
+
+// ToLinear of every value, indexed by it: for loops over many pixels.
+const std::array<double, 256>& LinearLevels() noexcept;
 
 // The 8-bit value nearest to linear light `light` once it is encoded: each
 // value of ToLinear comes back exactly.

@@ -1,6 +1,7 @@
 #include "dotpack/resampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -8,6 +9,16 @@
 
 namespace dotpack {
 namespace {
+
+// Each opacity from 0 to 1, as v / 255.0 gives it: a look-up costs less than a division.
+const std::array<double, 256>& OpacityLevels() noexcept {
+  static const std::array<double, 256> levels = [] {
+    std::array<double, 256> made{};
+    for (std::size_t v = 0; v < made.size(); ++v) made[v] = static_cast<double>(v) / 255.0;
+    return made;
+  }();
+  return levels;
+}
 
 // Along an axis, source pixel k covers [k * scaled, (k + 1) * scaled) and
 // output pixel i covers [i * source, (i + 1) * source), in whole units.
@@ -41,7 +52,6 @@ class Resampler final : public RgbaRowSink {
 public:
   Resampler(AxisScale x, AxisScale y, RgbaRowSink& next) : x_(x), y_(y), next_(next), nextOutput_(y.wanted.first) {
     PlanColumns();
-    linear_.resize(4 * std::size_t{usedColumns_});
     line_.resize(4 * std::size_t{x.wanted.count});
     sums_.assign(4 * std::size_t{x.wanted.count}, 0.0);
     out_.resize(4 * std::size_t{x.wanted.count});
@@ -86,22 +96,24 @@ private:
     usedColumns_ = last - firstColumn_;
   }
 
-  // The used part of a source row in linear light, then summed into the wanted columns.
+  // A source row in linear light, summed into the wanted columns. Each value
+  // is looked up where it is summed: a pass of its own through a row of
+  // doubles costs more than the look-ups it saves.
   void Horizontal(std::span<const std::uint8_t> rgba) {
-    const std::uint8_t* pixel = rgba.data() + 4 * std::size_t{firstColumn_};
-    for (std::size_t k = 0; k < usedColumns_; ++k, pixel += 4) {
-      linear_[4 * k] = ToLinear(pixel[0]);
-      linear_[4 * k + 1] = ToLinear(pixel[1]);
-      linear_[4 * k + 2] = ToLinear(pixel[2]);
-      linear_[4 * k + 3] = pixel[3] / 255.0;
-    }
+    const std::array<double, 256>& light = LinearLevels();
+    const std::array<double, 256>& opacity = OpacityLevels();
+    // Every tap lies within the used columns.
+    const std::uint8_t* used = rgba.subspan(4 * std::size_t{firstColumn_}, 4 * std::size_t{usedColumns_}).data();
     for (std::size_t i = 0; i < taps_.size(); ++i) {
       const Taps& taps = taps_[i];
       double sum[4] = {0, 0, 0, 0};
-      for (std::uint32_t t = 0; t < taps.count; ++t) {
+      const std::uint8_t* pixel = used + 4 * std::size_t{taps.first};
+      for (std::uint32_t t = 0; t < taps.count; ++t, pixel += 4) {
         const double weight = weights_[taps.weights + t];
-        const double* source = &linear_[4 * (std::size_t{taps.first} + t)];
-        for (std::size_t c = 0; c < 4; ++c) sum[c] += weight * source[c];
+        sum[0] += weight * light[pixel[0]];
+        sum[1] += weight * light[pixel[1]];
+        sum[2] += weight * light[pixel[2]];
+        sum[3] += weight * opacity[pixel[3]];
       }
       std::copy(sum, sum + 4, line_.begin() + static_cast<std::ptrdiff_t>(4 * i));
     }
@@ -126,7 +138,6 @@ private:
   std::uint32_t usedColumns_ = 0;
   std::vector<Taps> taps_;
   std::vector<double> weights_;
-  std::vector<double> linear_;
   std::vector<double> line_;
   std::vector<double> sums_;
   std::vector<std::uint8_t> out_;

@@ -73,6 +73,16 @@ bool RgbaExpander::ExpandBytes(const std::uint8_t* row, std::uint32_t width, std
   switch (type_) {
     case ColourType::Truecolour:
       if (key) return false;
+      if (gamma.IsIdentity()) {
+        // Most photographs: the samples as they are, a byte of opacity added.
+        for (std::uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
+          out[0] = row[0];
+          out[1] = row[1];
+          out[2] = row[2];
+          out[3] = 255;
+        }
+        return true;
+      }
       for (std::uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
         out[0] = gamma[row[0]];
         out[1] = gamma[row[1]];

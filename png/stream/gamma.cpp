@@ -16,6 +16,7 @@ GammaTable GammaTable::ForGamma(std::uint32_t gamma) {
   for (std::size_t v = 0; v < result.table_.size(); ++v) {
     const double corrected = 255.0 * std::pow(static_cast<double>(v) / 255.0, exponent);
     result.table_[v] = static_cast<std::uint8_t>(std::lround(corrected));
+    result.identity_ = result.identity_ && result.table_[v] == v;
   }
   return result;
 }

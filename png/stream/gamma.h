@@ -15,9 +15,12 @@ public:
   static GammaTable ForGamma(std::uint32_t gamma);
 
   std::uint8_t operator[](std::uint8_t value) const noexcept { return table_[value]; }
+  // Whether every value maps to itself: rows then need no look-up.
+  [[nodiscard]] bool IsIdentity() const noexcept { return identity_; }
 
 private:
   std::array<std::uint8_t, 256> table_{};
+  bool identity_ = true;
 };
 
 // For each 8-bit value, 1 when the table keeps it above 0.
