@@ -3,7 +3,9 @@
     fitted to 128 x 64: from the slider's input event to the preview drawn,
     median of 50;
   - converting a 4096 x 4096 photograph with Floyd-Steinberg to 128 x 64 in
-    the page's worker, against the native dotpack on the same file.
+    the page's worker (from its bytes handed over to the files written: the
+    first run, then the median of five after two more), against the native
+    dotpack on the same file.
 
 Usage: python3 bench/web_timing.py build/web/page build/linux/dotpack/dotpack"""
 
@@ -38,7 +40,7 @@ def photo(side):
 def page_open(browser, name, data):
     encoded = base64.b64encode(data).decode()
     before = int(browser.evaluate("document.body.dataset.conversions || '0'"))
-    browser.evaluate(f"dotpackPage.open('{name}', Uint8Array.from(atob('{encoded}'), c => c.charCodeAt(0)))")
+    browser.evaluate(f"dotpackPage.open([['{name}', Uint8Array.from(atob('{encoded}'), c => c.charCodeAt(0))]])")
     while int(browser.evaluate("document.body.dataset.conversions || '0'")) <= before or not browser.evaluate(
             "dotpackPage.idle()"):
         time.sleep(0.05)
@@ -63,20 +65,27 @@ def threshold_updates(browser, count):
 
 
 def worker_conversion(browser, arguments, name, data, runs):
-    """The worker's own time for convert(), the input's bytes already in the worker's hands."""
+    """The page's worker, warm from the conversions before: from the file's bytes handed over to the files
+    written, for each run."""
     encoded = base64.b64encode(data).decode()
     return browser.evaluate(f"""(async () => {{
       const bytes = Uint8Array.from(atob('{encoded}'), c => c.charCodeAt(0));
+      const worker = dotpackPage.worker;
+      let id = 1000000;
+      const reply = (message) => new Promise(resolve => {{
+        const own = ++id;
+        const listener = (e) => {{ if (e.data.id === own) {{ worker.removeEventListener('message', listener); resolve(e.data); }} }};
+        worker.addEventListener('message', listener);
+        worker.postMessage({{id: own, ...message}});
+      }});
       const times = [];
       for (let i = 0; i < {runs}; ++i) {{
-        const worker = new Worker(URL.createObjectURL(new Blob([self.DOTPACK_WORKER])));
-        await new Promise(r => {{ worker.onmessage = r; }});
-        const done = new Promise(r => {{ worker.onmessage = (e) => r(e.data); }});
-        worker.postMessage({{id: 1, runs: [{{arguments: {arguments!r}, inputs: [{{name: '{name}', bytes}}]}}]}});
-        const reply = await done;
-        worker.terminate();
-        if (reply.failure || reply.results[0].status !== 0) throw new Error(JSON.stringify(reply));
-        times.push(reply.results[0].milliseconds);
+        const started = performance.now();
+        await reply({{place: [{{name: '{name}', bytes}}]}});
+        const done = await reply({{runs: [{arguments!r}]}});
+        const elapsed = performance.now() - started;
+        if (done.failure || done.results[0].status !== 0) throw new Error(JSON.stringify(done));
+        times.push(elapsed);
       }}
       return times;
     }})()""")
@@ -106,11 +115,14 @@ def main():
               f"max {max(updates):.1f} ms over {len(updates)}")
         large = photo(4096)
         arguments = ["--size=128x64", "--dither=floyd-steinberg", "large.png"]
-        web = worker_conversion(browser, arguments, "large.png", large, 5)
+        # The browser compiles the hot code of WebAssembly anew over the first runs: the first is told apart.
+        first, *warm = worker_conversion(browser, arguments, "large.png", large, 8)
+        warm = warm[2:]
         native = native_times(dotpack, arguments, "large.png", large, 5)
         print(f"4096 x 4096 photograph ({len(large)} bytes) to 128 x 64, Floyd-Steinberg: "
-              f"page's worker median {statistics.median(web):.0f} ms, native dotpack median "
-              f"{statistics.median(native):.0f} ms (ratio {statistics.median(web) / statistics.median(native):.2f})")
+              f"page's worker {first:.0f} ms the first time, then median {statistics.median(warm):.0f} ms; "
+              f"native dotpack median {statistics.median(native):.0f} ms "
+              f"(ratio {statistics.median(warm) / statistics.median(native):.2f}, first {first / statistics.median(native):.2f})")
     finally:
         browser.close()
 

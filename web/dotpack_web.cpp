@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,13 +89,10 @@ ino_t InodeOf(const fs::path& file) {
 void Place(const val& input) {
   const std::string name = FileNameOf(input["name"].as<std::string>());
   if (input["frames"].isUndefined()) {
-    const std::vector<std::uint8_t> bytes = BytesOf(input["bytes"]);
-    std::ofstream file(kFolder / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("the page cannot hold " + name + " in memory");
+    WriteWholeFile(kFolder / name, BytesOf(input["bytes"]));
   } else {
     // An empty file holds the name, so that dotpack finds it.
-    std::ofstream(kFolder / name, std::ios::binary).flush();
+    WriteWholeFile(kFolder / name, {});
     try {
       BrowserPictures().Add(name, DecodedOf(input));
     } catch (const dotpack::PictureFailure& failure) {

@@ -6,14 +6,19 @@
 namespace web {
 namespace {
 
-// Rows kept at most: a 2048 x 2048 picture's RGBA; larger pictures decode anew, as copying their rows costs more than
-// it saves.
+// Rows kept at most: a 2048 x 2048 picture's RGBA. Larger pictures decode
+// anew: keeping a 4096 x 4096 picture's 64 MB costs half as long as
+// decoding it, and wins back less on the one conversion that follows.
 constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 
 // The rows a sink is sent, kept while they fit, from the first again on a restart.
 class RowRecorder {
 public:
-  explicit RowRecorder(RememberedRows::Recording& recording) : recording_(recording) {}
+  explicit RowRecorder(RememberedRows::Recording& recording) : recording_(recording) {
+    const std::uint64_t all = std::uint64_t{recording_.rowBytes} * recording_.height;
+    overflowed_ = all > kMostBytes;
+    if (!overflowed_) recording_.rows.reserve(static_cast<std::size_t>(all));
+  }
   void Append(std::span<const std::uint8_t> row) {
     if (!overflowed_ && recording_.rows.size() + row.size() <= kMostBytes) {
       recording_.rows.insert(recording_.rows.end(), row.begin(), row.end());
@@ -23,7 +28,7 @@ public:
   }
   void Restart() noexcept {
     recording_.rows.clear();
-    overflowed_ = false;
+    overflowed_ = std::uint64_t{recording_.rowBytes} * recording_.height > kMostBytes;
   }
   // Every row, each of the recording's width.
   [[nodiscard]] bool Complete() const noexcept {
