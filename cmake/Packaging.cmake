@@ -19,10 +19,29 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
+# The web page, built apart by the web preset (tools/package and
+# tools/run-tests pass its folder); in neither package when empty.
+set(DOTSMITH_WEB_PAGE "" CACHE PATH "A built web page's folder (build/web/page) to ship; none when empty")
+set(DOTSMITH_WEB_PAGE_FILES index.html page.css page.js worker.js)
+function(install_web_page destination)
+  if(NOT DOTSMITH_WEB_PAGE)
+    return()
+  endif()
+  set(files ${DOTSMITH_WEB_PAGE_FILES})
+  list(TRANSFORM files PREPEND ${DOTSMITH_WEB_PAGE}/)
+  foreach(file IN LISTS files)
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "DOTSMITH_WEB_PAGE: ${file} is missing; build the page with cmake --workflow --preset web")
+    endif()
+  endforeach()
+  install(FILES ${files} DESTINATION ${destination})
+endfunction()
+
 if(WIN32)
-  # Everything at the root of the zip: unpack and run.
+  # Everything at the root of the zip: unpack and run; the page in web/.
   install(TARGETS Dotsmith keyprobe dotpack RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install_web_page(web)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME dotsmith-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -34,15 +53,7 @@ else()
   # Where bash-completion loads a command's completion from when it is first completed.
   install(FILES ${DOTPACK_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
           RENAME dotpack)
-  # The web page, built apart by the web preset (tools/package passes its folder).
-  set(DOTSMITH_WEB_PAGE "" CACHE PATH "A built web page's folder (build/web/page) for /usr/share/dotsmith/web; none when empty")
-  if(DOTSMITH_WEB_PAGE)
-    if(NOT EXISTS ${DOTSMITH_WEB_PAGE}/index.html OR NOT EXISTS ${DOTSMITH_WEB_PAGE}/worker.js)
-      message(FATAL_ERROR "DOTSMITH_WEB_PAGE: ${DOTSMITH_WEB_PAGE} holds no built page; build it with cmake --workflow --preset web")
-    endif()
-    install(FILES ${DOTSMITH_WEB_PAGE}/index.html ${DOTSMITH_WEB_PAGE}/page.css ${DOTSMITH_WEB_PAGE}/page.js
-                  ${DOTSMITH_WEB_PAGE}/worker.js DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/dotsmith/web)
-  endif()
+  install_web_page(${CMAKE_INSTALL_DATAROOTDIR}/dotsmith/web)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -7,7 +7,9 @@ lintian finds nothing to warn about.
     debian_package_test.py PACKAGE_DIR VERSION SOURCE_DIR GROUP [LOADED...]
 
 LOADED: the sonames of the libraries Dotsmith loads itself when it needs
-them (not at start-up, so not among the libraries it names).
+them (not at start-up, so not among the libraries it names). The
+environment's DOTSMITH_WEB_PAGE names the page's folder the package was
+built with, if any.
 """
 
 import gzip
@@ -35,6 +37,8 @@ MANUAL_PAGES = (
 )
 DOCUMENTS = tuple(f"usr/share/doc/dotsmith/{name}" for name in ("copyright", "changelog.gz", "README.md.gz"))
 COMPLETIONS = ("usr/share/bash-completion/completions/dotpack",)
+WEB_PAGE = os.environ.get("DOTSMITH_WEB_PAGE", "")
+WEB_FILES = ("index.html", "page.css", "page.js", "worker.js")
 SKIPPED = 77
 
 
@@ -147,6 +151,16 @@ class DebianPackage(unittest.TestCase):
         with gzip.open(self.root / DOCUMENTS[1], "rt") as changelog:
             latest = changelog.readline()
         self.assertTrue(latest.startswith(f"dotsmith ({VERSION}) "), latest)
+
+    def test_WebPage(self):
+        if not WEB_PAGE:
+            self.skipTest("built without the web page (the web preset's build first, then -DDOTSMITH_WEB_PAGE)")
+        for name in WEB_FILES:
+            with self.subTest(name):
+                shipped = self.root / "usr/share/dotsmith/web" / name
+                self.assertTrue(shipped.is_file(), f"{shipped} is not in the package")
+                self.assertEqual(shipped.read_bytes(), (Path(WEB_PAGE) / name).read_bytes())
+                self.assertEqual(shipped.stat().st_mode & 0o777, 0o644)
 
     def test_Lintian(self):
         if shutil.which("lintian") is None:
