@@ -93,6 +93,8 @@ PICTURES = {
     "logo-alpha.png": png_file.encode(transparent_logo(40, 30)),
     "wide.png": png_file.encode(gradient(120, 40)),
 }
+# Cut within its image data: the reader's own failure.
+PICTURES["cut.png"] = PICTURES["photo.png"][:len(PICTURES["photo.png"]) // 2]
 
 
 def browser_decoded_pictures():
@@ -146,6 +148,7 @@ TABLE = [
     (["photo.png"], {"size": "0x0"}, ["--size=0x0"], False),
     (["photo.png"], {"size": "128x64", "name": "9lives"}, ["--size=128x64", "--name=9lives"], False),
     (["photo.png", "wide.png"], {"size": "", "frames": True}, ["--frames"], False),
+    (["cut.png", "photo.png"], {"dither": "atkinson"}, ["--dither=atkinson", "--size=128x64"], False),
 ]
 # The cases opened again through the local server.
 SERVED = TABLE[:3]
