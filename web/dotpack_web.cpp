@@ -89,7 +89,11 @@ ino_t InodeOf(const fs::path& file) {
 void Place(const val& input) {
   const std::string name = FileNameOf(input["name"].as<std::string>());
   if (input["frames"].isUndefined()) {
-    WriteWholeFile(kFolder / name, BytesOf(input["bytes"]));
+    // The file system takes the page's own array as the file: no copy of a
+    // photograph's megabytes, which the reader copies out as it reads.
+    val options = val::object();
+    options.set("canOwn", true);
+    val::module_property("FS").call<void>("writeFile", (kFolder / name).string(), input["bytes"], options);
   } else {
     // An empty file holds the name, so that dotpack finds it.
     WriteWholeFile(kFolder / name, {});
