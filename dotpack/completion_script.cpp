@@ -26,7 +26,7 @@ std::string ValueCases(const std::vector<OptionWords>& options) {
     } else {
       reply = ":";  // a number or a name: nothing to offer
     }
-    cases += "    " + pattern + ") words=$(" + reply + ") ;;\n";
+    cases.append("    ").append(pattern).append(") words=$(").append(reply).append(") ;;\n");
   }
   return cases;
 }

@@ -40,8 +40,13 @@ void WriteDescriptors(const FrameTable& table, ByteSink& sink) {
                      MacroPrefix(array) + "_FRAMES] = {\n";
   for (std::size_t i = 0; i < table.frames.size(); ++i) {
     const std::string data = array.name + "_map[" + std::to_string(i) + "]";
-    text +=
-        "  {.header = " + LvglHeaderInitializer(array) + ", .data_size = sizeof " + data + ", .data = " + data + "},\n";
+    text.append("  {.header = ")
+        .append(LvglHeaderInitializer(array))
+        .append(", .data_size = sizeof ")
+        .append(data)
+        .append(", .data = ")
+        .append(data)
+        .append("},\n");
   }
   sink.Write(text + "};\n");
 }

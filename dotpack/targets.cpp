@@ -41,6 +41,7 @@ const TargetChoice& ChoiceOf(Target target) noexcept {
 const std::vector<Choice<Target>>& TargetWords() {
   static const std::vector<Choice<Target>> words = [] {
     std::vector<Choice<Target>> list;
+    list.reserve(std::size(kTargets));
     for (const TargetChoice& choice : kTargets) list.push_back({choice.name, choice.target});
     return list;
   }();

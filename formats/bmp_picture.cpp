@@ -157,7 +157,7 @@ void BmpPicture::ReadHeaders() {
     const std::size_t declared = coloursUsed == 0 ? std::size_t{1} << bitsPerPixel_ : coloursUsed;
     // Entries beyond what the indices can reach are never used.
     paletteSize_ = std::min(declared, std::size_t{1} << bitsPerPixel_);
-    std::array<std::uint8_t, 4 * 256> stored{};
+    std::array<std::uint8_t, std::size_t{4} * 256> stored{};
     ReadExactly(*source_, std::span(stored).first(paletteSize_ * entryBytes), "inside its palette");
     for (std::size_t i = 0; i < paletteSize_; ++i) {
       const std::uint8_t* entry = stored.data() + i * entryBytes;

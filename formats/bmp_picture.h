@@ -36,9 +36,9 @@ private:
   std::uint32_t height_ = 0;
   bool topDown_ = false;
   unsigned bitsPerPixel_ = 0;
-  bool masked_ = false;                          // 16 and 32 bits through the channels below
-  std::array<Channel, 4> channels_{};            // red, green, blue, alpha
-  std::array<std::uint8_t, 4 * 256> palette_{};  // RGBA
+  bool masked_ = false;                                       // 16 and 32 bits through the channels below
+  std::array<Channel, 4> channels_{};                         // red, green, blue, alpha
+  std::array<std::uint8_t, std::size_t{4} * 256> palette_{};  // RGBA
   std::size_t paletteSize_ = 0;
   std::uint64_t pixelOffset_ = 0;
   std::size_t stride_ = 0;

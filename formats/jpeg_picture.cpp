@@ -139,12 +139,14 @@ std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
   std::uint64_t bytes = 0;
   for (int c = 0; c < info.num_components; ++c) {
     const jpeg_component_info& component = info.comp_info[c];
-    const std::uint64_t across = (std::uint64_t{info.image_width} * static_cast<unsigned>(component.h_samp_factor) +
-                                  8 * static_cast<unsigned>(info.max_h_samp_factor) - 1) /
-                                 (8 * static_cast<unsigned>(info.max_h_samp_factor));
-    const std::uint64_t down = (std::uint64_t{info.image_height} * static_cast<unsigned>(component.v_samp_factor) +
-                                8 * static_cast<unsigned>(info.max_v_samp_factor) - 1) /
-                               (8 * static_cast<unsigned>(info.max_v_samp_factor));
+    // A block is 8 samples of the component's sampling; the most sampled component sets the blocks a row.
+    const std::uint64_t acrossBlock = std::uint64_t{8} * static_cast<unsigned>(info.max_h_samp_factor);
+    const std::uint64_t downBlock = std::uint64_t{8} * static_cast<unsigned>(info.max_v_samp_factor);
+    const std::uint64_t across =
+        (std::uint64_t{info.image_width} * static_cast<unsigned>(component.h_samp_factor) + acrossBlock - 1) /
+        acrossBlock;
+    const std::uint64_t down =
+        (std::uint64_t{info.image_height} * static_cast<unsigned>(component.v_samp_factor) + downBlock - 1) / downBlock;
     bytes += (across + 1) * (down + 1) * 64 * sizeof(JCOEF);
   }
   return bytes;

@@ -34,7 +34,7 @@ RgbaExpander::RgbaExpander(const ImageColours& colours) noexcept
   for (std::uint32_t value = 0; value < (1U << depth_); ++value) {
     auto& colour = packed_[value];
     if (type_ == ColourType::Indexed) {
-      std::copy_n(colours_.paletteRgb.begin() + 3 * value, 3, colour.begin());
+      std::copy_n(colours_.paletteRgb.begin() + 3 * std::size_t{value}, 3, colour.begin());
       colour[3] = colours_.paletteAlpha[value];
     } else {
       colour[0] = colour[1] = colour[2] = colours_.samples[Reduced(value)];
