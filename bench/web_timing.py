@@ -91,14 +91,14 @@ def worker_conversion(browser, arguments, name, data, runs):
     }})()""")
 
 
-def native_times(dotpack, arguments, name, data, runs):
+def native_times(dotpack, arguments, name, data, runs, prefix=()):
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, name), "wb") as file:
             file.write(data)
         times = []
         for _ in range(runs):
             started = time.perf_counter()
-            subprocess.run([dotpack, *arguments], cwd=folder, check=True, capture_output=True)
+            subprocess.run([*prefix, dotpack, *arguments], cwd=folder, check=True, capture_output=True)
             times.append((time.perf_counter() - started) * 1000)
         return times
 
@@ -119,10 +119,13 @@ def main():
         first, *warm = worker_conversion(browser, arguments, "large.png", large, 8)
         warm = warm[2:]
         native = native_times(dotpack, arguments, "large.png", large, 5)
+        # The worker has one thread: a page from file:// cannot share memory between workers.
+        one_core = native_times(dotpack, arguments, "large.png", large, 5, ["taskset", "-c", "0"])
         print(f"4096 x 4096 photograph ({len(large)} bytes) to 128 x 64, Floyd-Steinberg: "
               f"page's worker {first:.0f} ms the first time, then median {statistics.median(warm):.0f} ms; "
               f"native dotpack median {statistics.median(native):.0f} ms "
-              f"(ratio {statistics.median(warm) / statistics.median(native):.2f}, first {first / statistics.median(native):.2f})")
+              f"(ratio {statistics.median(warm) / statistics.median(native):.2f}, first {first / statistics.median(native):.2f}), "
+              f"on one core {statistics.median(one_core):.0f} ms")
     finally:
         browser.close()
 
