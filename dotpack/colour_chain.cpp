@@ -1,6 +1,8 @@
 #include "dotpack/colour_chain.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "dotpack/binarizer.h"
@@ -34,6 +36,25 @@ AxisScale SourceAxis(std::uint32_t sent, const AxisPlacement& output, bool mirro
   AxisScale axis{sent, output.scaled, output.visible};
   if (mirrored) axis.wanted.first = output.scaled - output.visible.first - output.visible.count;
   return axis;
+}
+
+// Whether every pixel of an RGBA row is opaque: the opacities of two pixels
+// at a time, without a branch a pixel.
+bool AllOpaque(std::span<const std::uint8_t> rgba) noexcept {
+  // The opacities' bytes of two pixels read as one 64-bit word, whatever the byte order.
+  constexpr std::array<std::uint8_t, 8> kOpacityBytes = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
+  std::uint64_t mask = 0;
+  std::memcpy(&mask, kOpacityBytes.data(), sizeof mask);
+  std::uint64_t opaque = mask;
+  std::size_t i = 0;
+  for (; i + 8 <= rgba.size(); i += 8) {
+    std::uint64_t pair = 0;
+    std::memcpy(&pair, rgba.data() + i, sizeof pair);
+    opaque &= pair;
+  }
+  std::uint8_t last = 255;
+  for (i += 3; i < rgba.size(); i += 4) last &= rgba[i];
+  return (opaque & mask) == mask && last == 255;
 }
 
 }  // namespace
@@ -73,12 +94,7 @@ void ColourChain::Build() {
 }
 
 void ColourChain::Row(std::span<const std::uint8_t> rgba) {
-  if (!transparent_) {
-    // All the opacities at once, without a branch a pixel.
-    std::uint8_t opaque = 255;
-    for (std::size_t i = 3; i < rgba.size(); i += 4) opaque &= rgba[i];
-    transparent_ = opaque != 255;
-  }
+  if (!transparent_) transparent_ = !AllOpaque(rgba);
   first_->Row(rgba);
 }
 

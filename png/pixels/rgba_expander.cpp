@@ -1,6 +1,7 @@
 #include "png/pixels/rgba_expander.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -20,6 +21,27 @@ unsigned ChannelsOf(ColourType type) noexcept {
       return 4;
   }
   return 1;
+}
+
+// Most photographs: the samples as they are, a byte of opacity added. Each
+// pixel but the last is read as a word whose fourth byte, the next pixel's
+// red, becomes the opacity.
+void CopyOpaque(const std::uint8_t* row, std::uint32_t width, std::uint8_t* out) noexcept {
+  std::uint32_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 1 < width; ++x, row += 3, out += 4) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, row, sizeof pixel);
+      pixel |= 0xFF000000U;
+      std::memcpy(out, &pixel, sizeof pixel);
+    }
+  }
+  for (; x < width; ++x, row += 3, out += 4) {
+    out[0] = row[0];
+    out[1] = row[1];
+    out[2] = row[2];
+    out[3] = 255;
+  }
 }
 
 }  // namespace
@@ -74,13 +96,7 @@ bool RgbaExpander::ExpandBytes(const std::uint8_t* row, std::uint32_t width, std
     case ColourType::Truecolour:
       if (key) return false;
       if (gamma.IsIdentity()) {
-        // Most photographs: the samples as they are, a byte of opacity added.
-        for (std::uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
-          out[0] = row[0];
-          out[1] = row[1];
-          out[2] = row[2];
-          out[3] = 255;
-        }
+        CopyOpaque(row, width, out);
         return true;
       }
       for (std::uint32_t x = 0; x < width; ++x, row += 3, out += 4) {

@@ -121,6 +121,24 @@ TEST(ColourChain, StartingAgainForgetsEverythingSentBefore) {
   EXPECT_FALSE(chain.SawTransparency());
 }
 
+TEST(ColourChain, SeesOneTranslucentPixelWhereverItIs) {
+  // Rows of odd and even widths, read two pixels at a time: the pixel may be
+  // the first or second of a pair, or the last one left over.
+  for (const std::uint32_t width : {1U, 2U, 3U, 4U, 7U}) {
+    for (std::uint32_t at = 0; at <= width; ++at) {
+      RgbaPicture picture(2, std::vector<Rgba>(width, Grey(200)));
+      if (at < width) picture[1][at] = Grey(200, 254);
+      dotpack::PixelRule rule;
+      rule.threshold = 128;
+      const dotpack::Geometry geometry;
+      dotpack::ColourChain chain(rule, geometry, dotpack::Place({width, 2}, geometry), {width, 2});
+      dotpack_test::Send(picture, chain);
+      (void)chain.Finish();
+      EXPECT_EQ(chain.SawTransparency(), at < width) << "width " << width << ", translucent at " << at;
+    }
+  }
+}
+
 TEST(ColourChain, AMaskIsResampledAsCoverageWithTheBackgroundAsOpacity) {
   // 8 x 2 of opacity; at 4 x 1 each output pixel is the mean of a 2 x 2 block: 255, 160, 64, 0.
   const std::vector<std::uint8_t> top{255, 255, 255, 0, 0, 0, 0, 0};
