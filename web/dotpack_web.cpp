@@ -35,7 +35,7 @@ namespace {
 using emscripten::val;
 namespace fs = std::filesystem;
 
-// The inputs and what dotpack writes beside them, made anew for each run.
+// The inputs, placed once for many runs, and what each run writes beside them.
 const fs::path kFolder = "/work";
 // The captured streams, outside the folder whose files are the outputs.
 const fs::path kStreams = "/streams";
@@ -140,7 +140,7 @@ bool InputsChanged() {
                      [](const PlacedInput& input) { return InodeOf(kFolder / input.name) != input.inode; });
 }
 
-std::string PlaceAll(const val& inputs) {
+void PlaceAll(const val& inputs) {
   // The file system keeps a folder that is the working one.
   if (::chdir("/") != 0) throw std::runtime_error("the page cannot leave its folder");
   fs::remove_all(kFolder);
@@ -151,7 +151,6 @@ std::string PlaceAll(const val& inputs) {
   Placed().clear();
   const auto count = inputs["length"].as<std::size_t>();
   for (std::size_t i = 0; i < count; ++i) Place(inputs[i]);
-  return "";
 }
 
 val Run(const val& arguments) {
@@ -182,7 +181,8 @@ std::string Sentence(const std::exception& failure) {
 
 std::string PlaceInputs(const val& inputs) {
   try {
-    return PlaceAll(inputs);
+    PlaceAll(inputs);
+    return "";
   } catch (const std::exception& failure) {
     Placed().clear();
     return Sentence(failure);
