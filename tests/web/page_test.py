@@ -209,7 +209,8 @@ def page_result(browser):
       return {status: r.status, stderr: r.stderr, stdout: hex(r.stdout),
               files: Object.fromEntries(r.files.map(f => [f.name, hex(f.bytes)])),
               message: document.getElementById('message').textContent,
-              command: document.getElementById('command').textContent};
+              command: document.getElementById('command').textContent,
+              text: document.getElementById('text').textContent};
     })()""")
 
 
@@ -281,6 +282,10 @@ def against_native(browser, dotpack, names, expected, label):
         differing = sorted(set(page["files"]) ^ set(native["files"]) |
                            {f for f in page["files"] if page["files"][f] != native["files"].get(f)})
         failures.append(f"files differ: {differing}")
+    # The text to copy: each C or X bitmap file whole, as the command line wrote it.
+    for name, data in sorted(native["files"].items()):
+        if not name.endswith((".bin", ".pbm")) and bytes.fromhex(data).decode() not in page["text"]:
+            failures.append(f"the page's text lacks {name} as the command line wrote it")
     if page["message"] != native["stderr"]:
         failures.append(f"the page says {page['message']!r}; the command line {native['stderr']!r}")
     if native["status"] == 0:
