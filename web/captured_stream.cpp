@@ -42,17 +42,4 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (file < 0) throw std::runtime_error("the page cannot make " + path);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ::ssize_t done = ::write(file, bytes.data() + written, bytes.size() - written);
-    if (done <= 0) break;
-    written += static_cast<std::size_t>(done);
-  }
-  ::close(file);
-  if (written != bytes.size()) throw std::runtime_error("the page cannot hold " + path + " in memory");
-}
-
 }  // namespace web

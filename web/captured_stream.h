@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,5 @@ private:
 
 // The bytes of a file of the in-memory file system.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
-
-// A file of the in-memory file system holding `bytes`, made in one write: the
-// file system then takes them in one piece, where a stream's buffer of a few
-// kilobytes would grow the file a thousand times for a photograph.
-void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace web

@@ -88,15 +88,15 @@ ino_t InodeOf(const fs::path& file) {
 
 void Place(const val& input) {
   const std::string name = FileNameOf(input["name"].as<std::string>());
-  if (input["frames"].isUndefined()) {
-    // The file system takes the page's own array as the file: no copy of a
-    // photograph's megabytes, which the reader copies out as it reads.
-    val options = val::object();
-    options.set("canOwn", true);
-    val::module_property("FS").call<void>("writeFile", (kFolder / name).string(), input["bytes"], options);
-  } else {
-    // An empty file holds the name, so that dotpack finds it.
-    WriteWholeFile(kFolder / name, {});
+  // The file system takes the page's own array as the file: no copy of a
+  // photograph's megabytes, which the reader copies out as it reads. A
+  // picture the browser decoded has an empty file, so that dotpack finds it.
+  const bool decoded = !input["frames"].isUndefined();
+  val options = val::object();
+  options.set("canOwn", true);
+  val::module_property("FS").call<void>("writeFile", (kFolder / name).string(),
+                                        decoded ? val::global("Uint8Array").new_(0) : input["bytes"], options);
+  if (decoded) {
     try {
       BrowserPictures().Add(name, DecodedOf(input));
     } catch (const dotpack::PictureFailure& failure) {

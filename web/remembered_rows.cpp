@@ -14,10 +14,9 @@ constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 // The rows a sink is sent, kept while they fit, from the first again on a restart.
 class RowRecorder {
 public:
-  explicit RowRecorder(RememberedRows::Recording& recording) : recording_(recording) {
-    const std::uint64_t all = std::uint64_t{recording_.rowBytes} * recording_.height;
-    overflowed_ = all > kMostBytes;
-    if (!overflowed_) recording_.rows.reserve(static_cast<std::size_t>(all));
+  explicit RowRecorder(RememberedRows::Recording& recording)
+      : recording_(recording), overflowed_(AllBytes() > kMostBytes) {
+    if (!overflowed_) recording_.rows.reserve(static_cast<std::size_t>(AllBytes()));
   }
   void Append(std::span<const std::uint8_t> row) {
     if (!overflowed_ && recording_.rows.size() + row.size() <= kMostBytes) {
@@ -28,16 +27,18 @@ public:
   }
   void Restart() noexcept {
     recording_.rows.clear();
-    overflowed_ = std::uint64_t{recording_.rowBytes} * recording_.height > kMostBytes;
+    overflowed_ = AllBytes() > kMostBytes;
   }
   // Every row, each of the recording's width.
-  [[nodiscard]] bool Complete() const noexcept {
-    return !overflowed_ && recording_.rows.size() == std::uint64_t{recording_.rowBytes} * recording_.height;
-  }
+  [[nodiscard]] bool Complete() const noexcept { return !overflowed_ && recording_.rows.size() == AllBytes(); }
 
 private:
+  [[nodiscard]] std::uint64_t AllBytes() const noexcept {
+    return std::uint64_t{recording_.rowBytes} * recording_.height;
+  }
+
   RememberedRows::Recording& recording_;
-  bool overflowed_ = false;
+  bool overflowed_;
 };
 
 class RecordingBitSink final : public dotpack::BitRowSink {
